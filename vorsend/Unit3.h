@@ -1,0 +1,68 @@
+// SMS-SUBMIT encoder: GSM 7-bit default alphabet (3GPP TS 23.038) and the
+// PDU fields of 3GPP TS 23.040. Texts are 8-bit Windows-1252 byte strings.
+// The bit work is done on "bit texts" (strings of '0' and '1', most
+// significant digit first), the way the original encoder did it.
+// Nothing here knows about windows or serial ports.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+// GSM code 0..127 -> Windows-1252 code, or -1 where Windows-1252 has no such
+// character (capital Greek letters, and 27, the escape to the extension table).
+extern int GsmToAnsi[128];
+// Windows-1252 code 0..255 -> GSM code; 0 ("@") for characters the alphabet lacks.
+extern int AnsiToGsm[256];
+
+// Fills GsmToAnsi and writes the inverse into AnsiToGsm (without clearing it).
+void BuildGsmTables();
+
+// Second septet of the escape pair (27, code) for a character of the GSM 7-bit
+// extension table, or -1 when the character is not one of them.
+int GsmExtensionCode(unsigned char ansi);
+
+// ---- bit texts -------------------------------------------------------------
+std::string IntToBin8(int n);
+std::string CharToBin8(int c);
+int BinToInt(const std::string &bits);
+int Bin8ToByte(const std::string &bits);
+std::string rightmost(const std::string &text, int n);
+std::string hex2(int v);
+
+// ---- user data (TS 23.038 6.1.2.1 packing) --------------------------------
+struct TUserData {
+    std::string hex;  // upper-case hex, two digits per octet
+    int septets = 0;  // user-data length field: septets, escapes counted
+};
+TUserData EncodeUserData(const std::string &text);
+
+// ---- address fields (TS 23.040 9.1.2.3 swapped semi-octets) ---------------
+std::string EncodeSemiOctets(const std::string &number);
+std::string SmscLengthField(const std::string &number);
+
+// ---- the SMS-SUBMIT PDU ----------------------------------------------------
+struct TSubmitPdu {
+    std::string pdu;     // centre part + TPDU, upper-case hex
+    int octetCount = 0;  // the AT+CMGS length: TPDU octets, centre part excluded
+};
+TSubmitPdu BuildSubmitPdu(const std::string &centre, const std::string &recipient,
+                          const std::string &text);
+
+// Fixed tail of every message. ProductWebAddress ends it.
+extern const char *const ProductWebAddress;
+extern const std::string MessageSignature;
+
+// Hands one message to the phone in PDU mode (3GPP TS 27.005 AT+CMGS):
+// the command with the octet count, a 50 ms pause for the phone to show its
+// prompt, then the PDU closed by Ctrl-Z. It does not wait for the phone.
+// Port is anything with WriteStr(const std::string&).
+template <class Port>
+void SubmitSms(const std::string &centre, const std::string &recipient,
+               const std::string &text, Port &port)
+{
+    const TSubmitPdu p = BuildSubmitPdu(centre, recipient, text);
+    port.WriteStr("AT+CMGS=" + std::to_string(p.octetCount) + "\r");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    port.WriteStr(p.pdu + '\x1a');
+}

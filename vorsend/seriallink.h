@@ -1,0 +1,88 @@
+// A thin serial-port layer over Qt SerialPort with the operations the program
+// uses: list ports, name, open, close, connected, write text, read text and a
+// receive notification delivered on the GUI thread. Knows nothing of SMS.
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class QSerialPort;
+
+// Every failure of the layer. Origin says whether the caller misused the port
+// (writing while it is closed) or the system refused (open, write, listing).
+class EComPort : public std::runtime_error {
+public:
+    enum class TOrigin { Caller, System };
+    EComPort(TOrigin origin, const std::string &text, int systemCode = 0)
+        : std::runtime_error(text), origin_(origin), systemCode_(systemCode) {}
+    TOrigin Origin() const { return origin_; }
+    int SystemCode() const { return systemCode_; }  // errno, 0 when none
+private:
+    TOrigin origin_;
+    int systemCode_;
+};
+
+enum TBaudRate { br1200, br2400, br4800, br9600, br19200, br38400, br57600, br115200 };
+
+class TComPort : public QObject {
+    Q_OBJECT
+public:
+    explicit TComPort(QObject *parent = nullptr);
+    ~TComPort() override;  // closes the link
+
+    TBaudRate BaudRate() const { return baudRate_; }
+    void SetBaudRate(TBaudRate rate);  // takes effect at the next open
+
+    std::string Port() const { return port_; }
+    // Same name: nothing. Otherwise stores it; an open link is closed and
+    // opened again under the new name (an open failure throws, link closed).
+    void SetPort(const std::string &name);
+
+    // 8N1, DTR raised, RTS low, no flow control, NULs dropped. No effect when
+    // already open. Throws EComPort "Unable to open com port ..." on failure.
+    void Open();
+    void Close();  // no effect when closed
+    bool Connected() const;
+
+    // Blocking write of all bytes, at most 1000 ms + 100 ms a byte; a write cut
+    // short by that time-out returns quietly. Throws when closed or on failure.
+    void WriteStr(const std::string &text);
+    // Up to count of the received bytes waiting, oldest first.
+    std::string ReadStr(int count);
+
+    // The system's serial ports, sorted case-insensitively, replacing list.
+    void EnumComPorts(std::vector<std::string> &list) const;
+
+    // Default lister: Qt's enumeration plus the paths in VORSEND_EXTRA_PORTS
+    // (':'-separated), since pseudo-terminals are never enumerated.
+    static std::vector<std::string> SystemPorts();
+    using TPortLister = std::function<std::vector<std::string>()>;
+    void SetPortLister(TPortLister lister) { lister_ = std::move(lister); }
+
+    // Bytes are waiting; Count >= 1. Runs from the event loop, never inside a
+    // write or another handler.
+    std::function<void(QObject *sender, int count)> OnRxChar;
+    // The device went away (unplugged, far end closed). Reported once; the
+    // link is already closed when this runs.
+    std::function<void(const EComPort &error)> OnLinkFault;
+
+private:
+    void readIncoming();
+    void deliver();
+    void onQtError(int error);
+    void reportFault();
+    void applyControlLines();
+
+    QSerialPort *serial_ = nullptr;
+    TBaudRate baudRate_ = br1200;
+    std::string port_ = "COM1";
+    std::string rx_;                 // received bytes not yet read, NULs removed
+    bool deliveryPending_ = false;
+    bool faultPending_ = false;
+    std::string faultText_;
+    TPortLister lister_;
+};
