@@ -1,0 +1,293 @@
+// "Send Message" against a real pseudo-terminal: what reaches the phone byte
+// for byte, in which order, what the box shows, and every refusal, where
+// nothing at all may be written. Each PDU captured is decoded by python3-gammu.
+#include <QtTest>
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+
+#include "Unit3.h"
+#include "formfixture.h"
+#include "gammupeer.h"
+#include "ptypair.h"
+
+namespace {
+
+struct Submission {
+    QByteArray command;  // "AT+CMGS=<n>\r"
+    QByteArray pdu;      // hex, without Ctrl-Z
+};
+
+// Splits what the phone received into AT+CMGS exchanges; fails on anything else.
+QList<Submission> parseSubmissions(const QByteArray &wire)
+{
+    QList<Submission> out;
+    static const QRegularExpression re(QStringLiteral("^(AT\\+CMGS=\\d+\\r)([0-9A-F]*)\\x1A"));
+    QString rest = QString::fromLatin1(wire);
+    while (!rest.isEmpty()) {
+        const auto m = re.match(rest);
+        if (!m.hasMatch())
+            return {};
+        out.push_back({m.captured(1).toLatin1(), m.captured(2).toLatin1()});
+        rest = rest.mid(m.capturedLength());
+    }
+    return out;
+}
+
+QString signature() { return QString::fromStdString(MessageSignature); }
+
+}  // namespace
+
+class TestSend : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void workedExampleWithSignature();
+    void recipients_data();
+    void recipients();
+    void braceCountsTwoSeptets();
+    void onlyFirstDisplayedLineIsSent();
+    void typedLineBreakEndsTheMessage();
+    void refusals_data();
+    void refusals();
+    void sendWithoutLinkShowsErrorAndNoBox();
+
+private:
+    void openLink();
+    QList<Submission> sendAndCapture(int expected);
+    void checkWithGammu(const QList<Submission> &subs, const QStringList &numbers, const QString &centre,
+                        const QString &text);
+
+    std::unique_ptr<PtyPair> phone;
+    std::unique_ptr<FormFixture> f;
+};
+
+void TestSend::init()
+{
+    phone = std::make_unique<PtyPair>();
+    f = std::make_unique<FormFixture>(std::vector<std::string>{phone->slavePath().toStdString()});
+}
+
+void TestSend::cleanup()
+{
+    f.reset();
+    phone.reset();
+}
+
+void TestSend::openLink()
+{
+    f->click("Button23");
+    f->click("Button24");
+    QCOMPARE(phone->collect(14), QByteArray("AT+GMI\rAT+GMM\r"));
+}
+
+QList<Submission> TestSend::sendAndCapture(int expected)
+{
+    f->click("Button38");
+    const QByteArray wire = phone->collectUntil(
+        [expected](const QByteArray &b) { return b.count('\x1a') >= expected; }, 3000);
+    QTest::qWait(30);
+    const QByteArray tail = phone->drain();
+    const QList<Submission> subs = parseSubmissions(wire + tail);
+    if (subs.size() != expected)
+        qWarning() << "received:" << wire + tail;
+    return subs;
+}
+
+void TestSend::checkWithGammu(const QList<Submission> &subs, const QStringList &numbers, const QString &centre,
+                              const QString &text)
+{
+    QString why;
+    if (!gammuAvailable(&why))
+        QSKIP(qPrintable("python3-gammu is not available: " + why));
+    QStringList pdus;
+    for (const auto &s : subs)
+        pdus << QString::fromLatin1(s.pdu);
+    const QList<GammuSms> decoded = gammuDecode(pdus);
+    QCOMPARE(decoded.size(), numbers.size());
+    for (int i = 0; i < decoded.size(); ++i) {
+        QVERIFY2(decoded[i].ok, qPrintable(decoded[i].error));
+        QCOMPARE(decoded[i].number, numbers[i]);
+        QCOMPARE(decoded[i].smsc, "+" + centre);
+        QCOMPARE(decoded[i].text, text);
+    }
+}
+
+void TestSend::workedExampleWithSignature()
+{
+    openLink();
+    f->get<QLineEdit>("Edit7")->setText("1234");
+    f->get<QLineEdit>("Edit8")->setText("5678");
+    f->get<QLineEdit>("Edit1")->clear();
+    f->get<QLineEdit>("Edit2")->clear();
+    f->get<QPlainTextEdit>("Memo3")->setPlainText("hello");
+
+    const auto subs = sendAndCapture(1);
+    QCOMPARE(subs.size(), 1);
+    const QByteArray pdu = subs[0].pdu;
+    // centre part, first octet, reference, destination, PID, DCS, VP
+    QVERIFY2(pdu.startsWith("03912143B100048165870000FF"), pdu.constData());
+    const int septets = 5 + int(MessageSignature.size());
+    QCOMPARE(pdu.mid(26, 2).toInt(nullptr, 16), septets);
+    QCOMPARE(pdu.size(), 28 + 2 * ((7 * septets + 7) / 8));
+    // the user data begins with "hello" packed, its fifth octet shared with the blank
+    QVERIFY(pdu.mid(28).startsWith("E8329BFD06") == false && pdu.mid(28).startsWith("E8329BFD"));
+    QCOMPARE(subs[0].command, "AT+CMGS=" + QByteArray::number(pdu.size() / 2 - 4) + "\r");
+    QCOMPARE(f->messages(), QStringList{"hello" + signature()});
+    QVERIFY(f->errors().isEmpty());
+    checkWithGammu(subs, {"5678"}, "1234", "hello" + signature());
+}
+
+void TestSend::recipients_data()
+{
+    QTest::addColumn<QStringList>("boxes");  // Edit8, Edit1, Edit2
+    QTest::addColumn<QStringList>("sentTo");
+
+    QTest::newRow("only the third box") << QStringList{"", "", "111"} << QStringList{"111"};
+    QTest::newRow("all three, in order") << QStringList{"333", "222", "111"}
+                                         << QStringList{"333", "222", "111"};
+    QTest::newRow("first and third") << QStringList{"333", "", "111"} << QStringList{"333", "111"};
+    QTest::newRow("none: nothing written") << QStringList{"", "", ""} << QStringList{};
+    QTest::newRow("fifteen digits, odd") << QStringList{"123456789012345", "", ""}
+                                         << QStringList{"123456789012345"};
+}
+
+void TestSend::recipients()
+{
+    QFETCH(QStringList, boxes);
+    QFETCH(QStringList, sentTo);
+
+    openLink();
+    const char *names[] = {"Edit8", "Edit1", "Edit2"};
+    for (int i = 0; i < 3; ++i)
+        f->get<QLineEdit>(names[i])->setText(boxes[i]);
+    f->get<QPlainTextEdit>("Memo3")->setPlainText("Meet at 10");
+    const QString centre = f->get<QLineEdit>("Edit7")->text();
+
+    QElapsedTimer t;
+    t.start();
+    const auto subs = sendAndCapture(int(sentTo.size()));
+    QCOMPARE(subs.size(), sentTo.size());
+    // two 10 ms pauses between the boxes and 50 ms inside each exchange
+    QVERIFY(t.elapsed() >= 20 + 50 * sentTo.size());
+    QCOMPARE(f->messages(), QStringList{"Meet at 10" + signature()});
+    if (sentTo.isEmpty())
+        return;
+    checkWithGammu(subs, sentTo, centre, "Meet at 10" + signature());
+}
+
+void TestSend::braceCountsTwoSeptets()
+{
+    openLink();
+    f->get<QLineEdit>("Edit1")->clear();
+    f->get<QLineEdit>("Edit2")->clear();
+    f->get<QPlainTextEdit>("Memo3")->setPlainText("{");
+    const auto subs = sendAndCapture(1);
+    QCOMPARE(subs.size(), 1);
+    const QByteArray &pdu = subs[0].pdu;
+    const int centreOctets = pdu.left(2).toInt(nullptr, 16);
+    const int daDigits = pdu.mid(2 * (centreOctets + 1) + 4, 2).toInt(nullptr, 16);
+    const int udlAt = 2 * (centreOctets + 1) + 4 + 4 + 2 * ((daDigits + 1) / 2) + 6;
+    QCOMPARE(pdu.mid(udlAt, 2).toInt(nullptr, 16), 2 + int(MessageSignature.size()));
+    checkWithGammu(subs, {f->get<QLineEdit>("Edit8")->text()}, f->get<QLineEdit>("Edit7")->text(),
+                   "{" + signature());
+}
+
+void TestSend::onlyFirstDisplayedLineIsSent()
+{
+    openLink();
+    f->get<QLineEdit>("Edit1")->clear();
+    f->get<QLineEdit>("Edit2")->clear();
+    const QString paragraph =
+        "Dear all the meeting moves to the blue room on the third floor at ten tomorrow morning please";
+    auto *memo = f->get<QPlainTextEdit>("Memo3");
+    memo->setPlainText(paragraph);
+    QTest::qWait(10);
+
+    const auto subs = sendAndCapture(1);
+    QCOMPARE(subs.size(), 1);
+    const QString shown = f->messages().value(0);
+    QVERIFY(shown.endsWith(signature()));
+    const QString first = shown.left(shown.size() - signature().size());
+    // a proper, word-aligned start of the paragraph: the box wraps it over several lines
+    QVERIFY2(!first.trimmed().isEmpty() && first.size() < paragraph.size() / 2, qPrintable(first));
+    QVERIFY(paragraph.startsWith(first));
+    QCOMPARE(paragraph.at(first.trimmed().size()), QChar(' '));
+    // what the box showed on its first line is exactly that
+    const QFontMetrics fm(memo->font());
+    QVERIFY(fm.horizontalAdvance(first.trimmed()) <= memo->viewport()->width());
+    checkWithGammu(subs, {f->get<QLineEdit>("Edit8")->text()}, f->get<QLineEdit>("Edit7")->text(), shown);
+}
+
+void TestSend::typedLineBreakEndsTheMessage()
+{
+    openLink();
+    f->get<QLineEdit>("Edit1")->clear();
+    f->get<QLineEdit>("Edit2")->clear();
+    f->get<QPlainTextEdit>("Memo3")->setPlainText("first\nsecond");
+    const auto subs = sendAndCapture(1);
+    QCOMPARE(subs.size(), 1);
+    QCOMPARE(f->messages(), QStringList{"first" + signature()});
+}
+
+void TestSend::refusals_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("says");  // a part of the error text
+
+    QTest::newRow("recipient with +") << "Edit8" << "+445678" << "\"First Telephone Number\"";
+    QTest::newRow("recipient with blanks") << "Edit1" << "5678 90" << "\"Second Telephone Number\"";
+    QTest::newRow("recipient with letters") << "Edit2" << "56a8" << "\"Third Telephone Number\"";
+    QTest::newRow("recipient of 16 digits") << "Edit8" << "1234567890123456" << "at most 15";
+    QTest::newRow("centre with +") << "Edit7" << "+15550100999" << "\"Number of the message center\"";
+    QTest::newRow("centre of 16 digits") << "Edit7" << "1234567890123456" << "at most 15";
+    QTest::newRow("grave accent outside the alphabet") << "Memo3" << "it`s" << "`";
+    QTest::newRow("character outside Windows-1252") << "Memo3" << QString::fromUtf8("\xce\x94 and \xe2\x98\xba")
+                                                    << QString::fromUtf8("\xce\x94\xe2\x98\xba");
+    QTest::newRow("161 septets with the signature")
+        << "Memo3" << QString(161 - int(MessageSignature.size()), 'a') << "161";
+    QTest::newRow("escapes count twice")
+        << "Memo3" << QString(81 - int(MessageSignature.size()) / 2, '[') << "at most 160";
+}
+
+void TestSend::refusals()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, value);
+    QFETCH(QString, says);
+
+    openLink();
+    // wide enough that a long text is still one displayed line
+    f->get<QPlainTextEdit>("Memo3")->resize(4000, 169);
+    if (box == "Memo3")
+        f->get<QPlainTextEdit>("Memo3")->setPlainText(value);
+    else
+        f->get<QLineEdit>(box.toLatin1().constData())->setText(value);
+    const QString before = box == "Memo3" ? f->get<QPlainTextEdit>("Memo3")->toPlainText()
+                                          : f->get<QLineEdit>(box.toLatin1().constData())->text();
+
+    f->click("Button38");
+    QTest::qWait(100);
+
+    QCOMPARE(phone->drain(), QByteArray());
+    QCOMPARE(f->errors().size(), 1);
+    QVERIFY2(f->errors().first().contains(says), qPrintable(f->errors().first()));
+    QVERIFY(f->errors().first().contains("Nothing was sent"));
+    QVERIFY(f->messages().isEmpty());
+    const QString after = box == "Memo3" ? f->get<QPlainTextEdit>("Memo3")->toPlainText()
+                                         : f->get<QLineEdit>(box.toLatin1().constData())->text();
+    QCOMPARE(after, before);
+}
+
+void TestSend::sendWithoutLinkShowsErrorAndNoBox()
+{
+    f->click("Button38");
+    QCOMPARE(f->errors().size(), 1);
+    QVERIFY2(f->errors().first().contains("not open"), qPrintable(f->errors().first()));
+    QVERIFY(f->messages().isEmpty());
+}
+
+QTEST_MAIN(TestSend)
+#include "tst_send.moc"

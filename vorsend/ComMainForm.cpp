@@ -1,0 +1,296 @@
+#include "ComMainForm.h"
+
+#include "ui_ComMainForm.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPlainTextDocumentLayout>
+#include <QScreen>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "Unit3.h"
+#include "ansitext.h"
+#include "dialogs.h"
+#include "smscheck.h"
+#include "textfilters.h"
+
+std::string LastCommand;
+std::string ResponseMode;
+std::string LastResponse;
+
+namespace {
+
+const char *const Separator = "-----------------------";
+
+// A received chunk as display text: CR LF, lone CR and lone LF each start a
+// new line, as they would in a memo.
+QString DisplayText(const std::string &chunk)
+{
+    QString s = FromAnsi(chunk);
+    s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return s;
+}
+
+void AddLine(QTextEdit *box, const QString &line)
+{
+    QTextCursor c(box->document());
+    c.movePosition(QTextCursor::End);
+    if (!box->document()->isEmpty())
+        c.insertBlock();
+    c.insertText(line);  // plain text: a reply is never read as markup
+}
+
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+}  // namespace
+
+TForm1::TForm1(QWidget *parent)
+    : QWidget(parent), ComPort(new TComPort(this)), ui(new Ui::TForm1)
+{
+    ui->setupUi(this);
+    if (QScreen *s = screen())
+        move(s->availableGeometry().center() - rect().center());
+    BindEvents();
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    ComPort->Close();
+}
+
+void TForm1::BindEvents()
+{
+    const auto bind = [this](QPushButton *button, void (TForm1::*handler)()) {
+        connect(button, &QPushButton::clicked, this, [this, handler] {
+            Dialogs::Guard([&] { (this->*handler)(); });
+        });
+    };
+    bind(ui->Button23, &TForm1::Button23Click);
+    bind(ui->Button24, &TForm1::Button24Click);
+    bind(ui->Button35, &TForm1::Button35Click);
+    bind(ui->Button17, &TForm1::Button17Click);
+    bind(ui->Button31, &TForm1::Button31Click);
+    bind(ui->Button18, &TForm1::Button18Click);
+    bind(ui->Button32, &TForm1::Button32Click);
+    bind(ui->Button19, &TForm1::Button19Click);
+    bind(ui->Button14, &TForm1::Button14Click);
+    bind(ui->Button15, &TForm1::Button15Click);
+    bind(ui->Button16, &TForm1::Button16Click);
+    bind(ui->Button22, &TForm1::Button22Click);
+    bind(ui->Button27, &TForm1::Button27Click);
+    bind(ui->Button28, &TForm1::Button28Click);
+    bind(ui->Button29, &TForm1::Button29Click);
+    bind(ui->Button2, &TForm1::Button2Click);
+    bind(ui->Button38, &TForm1::Button38Click);
+    connect(ui->ComboBox2, &QComboBox::currentIndexChanged, this,
+            [this] { Dialogs::Guard([&] { ComboBox2Change(); }); });
+    ComPort->OnRxChar = [this](QObject *sender, int count) {
+        Dialogs::Guard([&] { ComPortRxChar(sender, count); });
+    };
+    ComPort->OnLinkFault = [this](const EComPort &error) {
+        Dialogs::Guard([&] { ComPortLinkFault(error); });
+    };
+}
+
+void TForm1::FormCreate()
+{
+    ComPort->SetBaudRate(br115200);
+}
+
+// ---- device search and selection -------------------------------------------
+
+void TForm1::Button23Click()
+{
+    ui->Memo1->clear();
+    ui->Memo1->appendPlainText(Separator);
+    ui->Memo1->appendPlainText("Searching Installed GSM");
+
+    std::vector<std::string> ports;
+    ComPort->EnumComPorts(ports);
+    ui->ComboBox1->clear();
+    for (const std::string &p : ports)
+        ui->ComboBox1->addItem(QString::fromStdString(p));
+
+    const int n = int(ports.size());
+    ui->Memo1->appendPlainText("Number Of GSM Found = " + QString::number(n));
+    ui->Memo1->appendPlainText(Separator);
+
+    ui->ComboBox2->clear();
+    for (int i = 1; i <= n; ++i)
+        ui->ComboBox2->addItem("GSM " + QString::number(i));
+    if (n > 0)
+        ui->ComboBox2->setCurrentIndex(0);
+
+    ui->Memo1->appendPlainText("Checking Availability");
+    for (int i = 1; i <= n; ++i) {
+        ComPort->SetPort(ui->ComboBox1->itemText(i - 1).toStdString());
+        const QString gsm = "GSM " + QString::number(i);
+        ui->Memo1->appendPlainText(ComPort->Connected() ? gsm + " Indisponible" : gsm + " Available ");
+    }
+    ui->Memo1->appendPlainText(Separator);
+    ui->Memo1->appendPlainText("Finished");
+    ui->Memo1->appendPlainText(Separator);
+}
+
+void TForm1::ComboBox2Change()
+{
+    ui->ComboBox1->setCurrentIndex(ui->ComboBox2->currentIndex());
+}
+
+void TForm1::Button24Click()
+{
+    ComPort->SetPort(ui->ComboBox1->currentText().toStdString());
+    ComPort->Open();
+    SendCommand("hard", "AT+GMI\r");
+    SendCommand("hard", "AT+GMM\r");
+}
+
+// ---- modem commands --------------------------------------------------------
+
+void TForm1::SendCommand(const std::string &command)
+{
+    LastCommand = command;
+    ComPort->WriteStr(LastCommand);
+}
+
+void TForm1::SendCommand(const std::string &mode, const std::string &command)
+{
+    ResponseMode = mode;
+    SendCommand(command);
+}
+
+void TForm1::Button35Click() { SendCommand("info", "AT+CSCA?\r"); }
+void TForm1::Button17Click() { SendCommand("hard", "AT+GMI\r"); }
+void TForm1::Button31Click() { SendCommand("info", "AT+COPS?\r"); }
+void TForm1::Button18Click() { SendCommand("hard", "AT+GMM\r"); }
+void TForm1::Button32Click() { SendCommand("info", "AT+CCLK?\r"); }
+void TForm1::Button19Click() { SendCommand("AT+CBC\r"); }
+void TForm1::Button14Click() { SendCommand("AT+CGSN\r"); }
+void TForm1::Button16Click() { SendCommand("ATH\r"); }
+void TForm1::Button22Click() { SendCommand("AT+CLIP=1\r"); }
+void TForm1::Button27Click() { SendCommand("AT+CRC=1\r"); }
+void TForm1::Button28Click() { SendCommand("AT+CNMI=2,1,0,0,0\r"); }
+void TForm1::Button29Click() { SendCommand("AT+CMGF=0\r"); }
+
+void TForm1::Button15Click()
+{
+    // The number goes out as typed; only a character that cannot be put on the
+    // line at all is refused, rather than dialled as something else.
+    QString unmappable;
+    const std::string number = ToAnsi(ui->Edit5->text(), unmappable);
+    if (!unmappable.isEmpty())
+        throw std::runtime_error(("The number to call holds characters that cannot be sent to the phone: "
+                                  + unmappable).toStdString());
+    SendCommand("ATD" + number + ";\r");
+}
+
+// ---- replies ---------------------------------------------------------------
+
+void TForm1::ComPortRxChar(QObject *, int Count)
+{
+    LastResponse = ComPort->ReadStr(Count);
+    if (ResponseMode == "hard")
+        LastResponse = StripLineBreaks(LastResponse);
+    if (ResponseMode == "info") {
+        LastResponse = StripLineBreaks(LastResponse);
+        LastResponse = ExtractBetween(LastResponse, '"', '"');
+    }
+    if (LastResponse != "OK") {
+        const QString line = DisplayText(LastResponse);
+        AddLine(ui->RichEdit2, line);
+        ui->Memo2->appendPlainText(line);
+    }
+}
+
+void TForm1::ComPortLinkFault(const EComPort &Error)
+{
+    throw Error;
+}
+
+void TForm1::Button2Click()
+{
+    ui->RichEdit2->clear();
+    ui->Memo2->clear();
+}
+
+// ---- sending ---------------------------------------------------------------
+
+QString TForm1::FirstDisplayedLineOfMessage() const
+{
+    const QTextBlock first = ui->Memo3->document()->firstBlock();
+    if (first.text().isEmpty())
+        return {};
+    if (auto *layout = qobject_cast<QPlainTextDocumentLayout *>(ui->Memo3->document()->documentLayout()))
+        layout->ensureBlockLayout(first);
+    const QTextLayout *lines = first.layout();
+    if (!lines || lines->lineCount() == 0)
+        return first.text();
+    const QTextLine line = lines->lineAt(0);
+    return first.text().mid(line.textStart(), line.textLength());
+}
+
+std::string TForm1::ComposeMessage() const
+{
+    QString unmappable;
+    const std::string text = ToAnsi(FirstDisplayedLineOfMessage(), unmappable) + MessageSignature;
+    if (!unmappable.isEmpty())
+        throw std::runtime_error(("The message cannot be sent: an SMS in the GSM 7-bit alphabet "
+                                  "cannot carry these characters: " + unmappable + "\nNothing was sent.")
+                                     .toStdString());
+    return text;
+}
+
+void TForm1::CheckBeforeSending(const std::string &text) const
+{
+    const std::string outside = CharsOutsideGsmAlphabet(text);
+    if (!outside.empty())
+        throw std::runtime_error(("The message cannot be sent: an SMS in the GSM 7-bit alphabet "
+                                  "cannot carry these characters: " + FromAnsi(outside) +
+                                  "\nNothing was sent.").toStdString());
+    const int septets = SeptetLength(text);
+    if (septets > MaxSeptets)
+        throw std::runtime_error("The message is too long: with its signature it takes " +
+                                 std::to_string(septets) + " characters of the GSM alphabet, and one SMS "
+                                 "holds at most " + std::to_string(MaxSeptets) +
+                                 " (each of ^ { } \\ [ ~ ] | and the euro sign counts twice).\n"
+                                 "Nothing was sent.");
+
+    const auto refuse = [](const QLabel *label, const QLineEdit *box, const char *allowed) {
+        throw std::runtime_error(("\"" + label->text() + "\" holds \"" + box->text() + "\", " +
+                                  allowed + "\nNothing was sent.").toStdString());
+    };
+    const std::string centre = ui->Edit7->text().toStdString();
+    if (!centre.empty() && !IsDialableNumber(centre))
+        refuse(ui->Label14, ui->Edit7,
+               "but it must be empty or hold digits only: no leading \"+\", no blanks, at most 15.");
+    const std::pair<const QLabel *, const QLineEdit *> recipients[] = {
+        {ui->Label15, ui->Edit8}, {ui->Label4, ui->Edit1}, {ui->Label5, ui->Edit2}};
+    for (const auto &[label, box] : recipients)
+        if (!box->text().isEmpty() && !IsDialableNumber(box->text().toStdString()))
+            refuse(label, box, "but it must hold digits only: no leading \"+\", no blanks, 1 to 15 of them.");
+}
+
+void TForm1::Button38Click()
+{
+    const std::string text = ComposeMessage();
+    CheckBeforeSending(text);
+
+    const std::string centre = ui->Edit7->text().toStdString();
+    const QLineEdit *recipients[] = {ui->Edit8, ui->Edit1, ui->Edit2};
+    for (int i = 0; i < 3; ++i) {
+        const std::string number = recipients[i]->text().toStdString();
+        if (!number.empty())
+            SubmitSms(centre, number, text, *ComPort);
+        if (i < 2)
+            Pause(10);
+    }
+    Dialogs::ShowMessage(FromAnsi(text));
+}

@@ -1,0 +1,66 @@
+// The main window: every control of the three pages, the serial port object
+// and one handler per control event.
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+#include "seriallink.h"
+
+namespace Ui { class TForm1; }
+
+// Modem state shared by the command, display and send handlers. All of them
+// run on the GUI thread, one at a time, so no lock is needed.
+extern std::string LastCommand;   // the most recent command, stored before it is written
+extern std::string ResponseMode;  // reply filter: "", "hard" or "info"; sticky
+extern std::string LastResponse;  // the latest received chunk, after filtering
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    TComPort *ComPort;
+
+    void FormCreate();
+
+    // Communication page
+    void Button23Click();    // Search
+    void ComboBox2Change();  // device selector
+    void Button24Click();    // Communicate
+
+    // Send SMS page: modem commands
+    void Button35Click();  // AT+CSCA?
+    void Button17Click();  // AT+GMI
+    void Button31Click();  // AT+COPS?
+    void Button18Click();  // AT+GMM
+    void Button32Click();  // AT+CCLK?
+    void Button19Click();  // AT+CBC
+    void Button14Click();  // AT+CGSN
+    void Button15Click();  // ATD<number>;
+    void Button16Click();  // ATH
+    void Button22Click();  // AT+CLIP=1
+    void Button27Click();  // AT+CRC=1
+    void Button28Click();  // AT+CNMI=2,1,0,0,0
+    void Button29Click();  // AT+CMGF=0
+
+    // Replies and their display
+    void ComPortRxChar(QObject *Sender, int Count);
+    void ComPortLinkFault(const EComPort &Error);
+    void Button2Click();  // Clear
+
+    void Button38Click();  // Send Message
+
+private:
+    void SendCommand(const std::string &command);
+    void SendCommand(const std::string &mode, const std::string &command);
+    void BindEvents();
+    QString FirstDisplayedLineOfMessage() const;
+    std::string ComposeMessage() const;
+    void CheckBeforeSending(const std::string &text) const;
+
+    std::unique_ptr<Ui::TForm1> ui;
+};
