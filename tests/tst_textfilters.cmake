@@ -1,0 +1,1 @@
+vorsend_add_test(tst_textfilters SOURCES tst_textfilters.cpp LIBS smscodec)

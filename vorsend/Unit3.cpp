@@ -1,0 +1,250 @@
+// SMS-SUBMIT encoder: alphabet tables, bit texts, septet packing, address
+// fields and the PDU. See Unit3.h for the contract of each function.
+#include "Unit3.h"
+
+#include <cmath>
+#include <vector>
+
+int GsmToAnsi[128];
+int AnsiToGsm[256];
+
+const char *const ProductWebAddress = "www.quenzar.example.org";
+const std::string MessageSignature =
+    std::string(" SMS Sent by PC Using Quenzar_SMS_Sender of ") + ProductWebAddress;
+
+namespace {
+
+// The GSM 7-bit default alphabet (3GPP TS 23.038 6.2.1, basic character set)
+// in Windows-1252 codes; -1 for the capital Greek letters Windows-1252 lacks
+// and for 27, the escape to the extension table.
+const int DefaultAlphabet[128] = {
+    // 0x00: @ £ $ ¥ è é ù ì ò Ç LF Ø ø CR Å å
+    64, 163, 36, 165, 232, 233, 249, 236, 242, 199, 10, 216, 248, 13, 197, 229,
+    // 0x10: Δ _ Φ Γ Λ Ω Π Ψ Σ Θ Ξ ESC Æ æ ß É
+    -1, 95, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 198, 230, 223, 201,
+    // 0x20: space ! " # ¤ % & ' ( ) * + , - . /
+    32, 33, 34, 35, 164, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47,
+    // 0x30: 0 … 9 : ; < = > ?
+    48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63,
+    // 0x40: ¡ A … O
+    161, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79,
+    // 0x50: P … Z Ä Ö Ñ Ü §
+    80, 81, 82, 83, 84, 85, 86, 87, 88, 89, 90, 196, 214, 209, 220, 167,
+    // 0x60: ¿ a … o
+    191, 97, 98, 99, 100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111,
+    // 0x70: p … z ä ö ñ ü à
+    112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 228, 246, 241, 252, 224,
+};
+
+const int EscapeCode = 27;
+
+} // namespace
+
+void BuildGsmTables()
+{
+    for (int c = 0; c < 128; ++c)
+        GsmToAnsi[c] = DefaultAlphabet[c];
+    // Ascending order: a character listed twice would keep the higher code.
+    for (int c = 0; c < 128; ++c)
+        if (GsmToAnsi[c] != -1)
+            AnsiToGsm[GsmToAnsi[c]] = c;
+}
+
+int GsmExtensionCode(unsigned char ansi)
+{
+    // 3GPP TS 23.038 6.2.1.1, the extension table reached through escape 27.
+    switch (ansi) {
+    case 12:  return 10;   // form feed
+    case 94:  return 20;   // ^
+    case 123: return 40;   // {
+    case 125: return 41;   // }
+    case 92:  return 47;   // backslash
+    case 91:  return 60;   // [
+    case 126: return 61;   // ~
+    case 93:  return 62;   // ]
+    case 124: return 64;   // |
+    case 128: return 101;  // euro sign
+    default:  return -1;
+    }
+}
+
+// ---- bit texts -------------------------------------------------------------
+
+namespace {
+std::string PadTo8(std::string bits)
+{
+    if (bits.size() < 8)
+        bits.insert(0, 8 - bits.size(), '0');
+    return bits;
+}
+} // namespace
+
+std::string IntToBin8(int n)
+{
+    std::string bits;
+    while (n >= 2) {
+        bits.insert(bits.begin(), char('0' + n % 2));
+        n /= 2;
+    }
+    bits.insert(bits.begin(), char('0' + n));
+    return PadTo8(bits);
+}
+
+std::string CharToBin8(int c)
+{
+    std::string bits;
+    while (c != 0) {
+        bits.insert(bits.begin(), char('0' + c % 2));
+        c /= 2;
+    }
+    return PadTo8(bits);
+}
+
+int BinToInt(const std::string &bits)
+{
+    const int len = int(bits.size());
+    int sum = 0;
+    for (int i = 1; i <= len; ++i)
+        sum += (bits[i - 1] - '0') * int(std::pow(2.0, len - i));
+    return sum;
+}
+
+int Bin8ToByte(const std::string &bits)
+{
+    // Only the first eight digits count; a shorter text stops early.
+    int value = 0;
+    for (std::size_t i = 0; i < 8 && i < bits.size(); ++i)
+        value += (bits[i] - '0') * (1 << (7 - i));
+    return value;
+}
+
+std::string rightmost(const std::string &text, int n)
+{
+    if (n <= 0)
+        return std::string();
+    if (std::size_t(n) >= text.size())
+        return text;
+    return text.substr(text.size() - std::size_t(n));
+}
+
+std::string hex2(int v)
+{
+    // Always one octet: the low eight bits, so a PDU stays a text of hex pairs.
+    static const char digits[] = "0123456789ABCDEF";
+    const unsigned octet = unsigned(v) & 0xFFu;
+    return std::string{digits[octet >> 4], digits[octet & 0xFu]};
+}
+
+// ---- user data ------------------------------------------------------------
+
+TUserData EncodeUserData(const std::string &text)
+{
+    BuildGsmTables();
+
+    // One 7-digit bit text per septet; escape pairs give two.
+    std::vector<std::string> S;
+    S.reserve(text.size() * 2);
+    for (const char ch : text) {
+        const unsigned char code = static_cast<unsigned char>(ch);
+        const int extension = GsmExtensionCode(code);
+        if (extension != -1) {
+            S.push_back(rightmost(IntToBin8(EscapeCode), 7));
+            S.push_back(rightmost(IntToBin8(extension), 7));
+        } else {
+            S.push_back(rightmost(IntToBin8(AnsiToGsm[code]), 7));
+        }
+    }
+
+    TUserData result;
+    const int n = int(S.size());
+    result.septets = n;
+    if (n == 0)
+        return result;
+
+    // TS 23.038 6.1.2.1: each octet takes the low bits of the next septet
+    // above what is left of the current one; every eighth septet has been
+    // used up by its predecessor and a new group of eight starts after it.
+    std::vector<std::string> O;
+    O.reserve(std::size_t(n));
+    int j = 1;
+    int a = 1;
+    while (j <= n - 1) {
+        if (j > 1 && j % 8 == 0) {
+            a = 1;
+            ++j;
+            continue;
+        }
+        O.push_back(rightmost(S[j], a) + S[j - 1]);
+        S[j].resize(S[j].size() - std::size_t(a));
+        ++a;
+        ++j;
+    }
+    // Bits of the last septet not yet written, zero-filled on the high side.
+    if (!S[n - 1].empty())
+        O.push_back(S[n - 1]);
+
+    result.hex.reserve(O.size() * 2);
+    for (const std::string &octet : O)
+        result.hex += hex2(BinToInt(octet));
+    return result;
+}
+
+// ---- address fields -------------------------------------------------------
+
+std::string EncodeSemiOctets(const std::string &number)
+{
+    const std::size_t len = number.size();
+    if (len == 0 || len > 15)
+        return std::string();
+
+    auto nibble = [&number](std::size_t i) {
+        return rightmost(CharToBin8(static_cast<unsigned char>(number[i])), 4);
+    };
+    std::string hex;
+    for (std::size_t k = 1; k <= (len + 1) / 2; ++k) {
+        // First digit in the low half; "1111" fills an odd count's last octet.
+        const std::string octet = 2 * k <= len ? nibble(2 * k - 1) + nibble(2 * k - 2)
+                                               : "1111" + nibble(len - 1);
+        hex += hex2(Bin8ToByte(octet));
+    }
+    return hex;
+}
+
+std::string SmscLengthField(const std::string &number)
+{
+    // Type-of-address octet plus the address octets.
+    const std::size_t len = number.size();
+    return hex2(int((len / 2 + len % 2 + 1) % 256));
+}
+
+// ---- the SMS-SUBMIT PDU ---------------------------------------------------
+
+TSubmitPdu BuildSubmitPdu(const std::string &centre, const std::string &recipient,
+                          const std::string &text)
+{
+    const std::string centreAddress = EncodeSemiOctets(centre);
+    const TUserData userData = EncodeUserData(text);
+
+    TSubmitPdu p;
+    // Service centre address in front of the TPDU (TS 27.005 3.1, TS 24.011 8.2.5.2).
+    p.pdu += SmscLengthField(centre);            // length: type octet + address octets
+    p.pdu += "91";                               // type of address: international, E.164
+    p.pdu += centreAddress;                      // address value, swapped semi-octets (TS 23.040 9.1.2.3)
+    // TPDU, SMS-SUBMIT (TS 23.040 9.2.2.2).
+    p.pdu += "B100";                             // first octet: TP-RP, TP-SRR, TP-VPF relative, TP-MTI submit
+                                                 // (9.2.3.17, 9.2.3.5, 9.2.3.3, 9.2.3.1);
+                                                 // then TP-MR 00, left to the phone (9.2.3.6)
+    p.pdu += hex2(int(recipient.size()));        // TP-DA length in digits (9.1.2.5)
+    p.pdu += "81";                               // TP-DA type of address: unknown, E.164 (9.1.2.5)
+    p.pdu += EncodeSemiOctets(recipient);        // TP-DA digits, swapped semi-octets (9.1.2.3)
+    p.pdu += "00";                               // TP-PID: no interworking (9.2.3.9)
+    p.pdu += "00";                               // TP-DCS: GSM 7-bit default alphabet (9.2.3.10, TS 23.038 4)
+    p.pdu += "FF";                               // TP-VP relative: the longest period, 63 weeks (9.2.3.12.1)
+    p.pdu += hex2(userData.septets);             // TP-UDL in septets (9.2.3.16)
+    p.pdu += userData.hex;                       // TP-UD, packed septets (9.2.3.24)
+
+    // The AT+CMGS length counts the TPDU only: all octets less the centre's
+    // length octet, its type octet and its address octets.
+    p.octetCount = int(p.pdu.size() / 2) - 1 - int(centreAddress.size() / 2) - 1;
+    return p;
+}
