@@ -16,6 +16,8 @@ public:
 
     QString slavePath() const { return slavePath_; }
     int masterFd() const { return master_; }
+    // The slave end kept open here; its termios are the line the program set.
+    int slaveFd() const { return slaveKeeper_; }
 
     // Writes bytes to the program, optionally one byte at a time.
     void send(const QByteArray &bytes, bool byteByByte = false);

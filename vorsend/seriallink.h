@@ -62,9 +62,18 @@ public:
     static std::vector<std::string> SystemPorts();
     using TPortLister = std::function<std::vector<std::string>()>;
     void SetPortLister(TPortLister lister) { lister_ = std::move(lister); }
+    // Qt's names followed by the ':'-separated extra paths; empty names
+    // dropped, each name once, first occurrence kept.
+    static std::vector<std::string> MergePorts(std::vector<std::string> found,
+                                               const std::string &extra);
+
+    // How often Qt's error signal reached the layer; lets tests see that a
+    // dead line is not spinning.
+    int ErrorSlotRuns() const { return errorSlotRuns_; }
 
     // Bytes are waiting; Count >= 1. Runs from the event loop, never inside a
-    // write or another handler.
+    // write or another handler. Handlers catch their own errors: one that
+    // escapes is logged, never passed into Qt's event dispatch.
     std::function<void(QObject *sender, int count)> OnRxChar;
     // The device went away (unplugged, far end closed). Reported once; the
     // link is already closed when this runs.
@@ -77,12 +86,18 @@ private:
     void reportFault();
     void applyControlLines();
 
+    // Faulted: the device went away and the close is queued.
+    enum class TState { Closed, Open, Faulted };
+
     QSerialPort *serial_ = nullptr;
+    TState state_ = TState::Closed;
     TBaudRate baudRate_ = br1200;
     std::string port_ = "COM1";
     std::string rx_;                 // received bytes not yet read, NULs removed
     bool deliveryPending_ = false;
     bool faultPending_ = false;
     std::string faultText_;
+    int faultCode_ = 0;
+    int errorSlotRuns_ = 0;
     TPortLister lister_;
 };

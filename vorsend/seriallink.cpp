@@ -1,0 +1,370 @@
+#include "seriallink.h"
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QSerialPort>
+#include <QSerialPortInfo>
+#include <QString>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QSerialPort::BaudRate qtBaud(TBaudRate rate)
+{
+    switch (rate) {
+    case br1200: return QSerialPort::Baud1200;
+    case br2400: return QSerialPort::Baud2400;
+    case br4800: return QSerialPort::Baud4800;
+    case br9600: return QSerialPort::Baud9600;
+    case br19200: return QSerialPort::Baud19200;
+    case br38400: return QSerialPort::Baud38400;
+    case br57600: return QSerialPort::Baud57600;
+    case br115200: return QSerialPort::Baud115200;
+    }
+    return QSerialPort::Baud115200;
+}
+
+std::string systemText(int code)
+{
+    return std::strerror(code);
+}
+
+// Qt reports failures as text built from errno. errno right after the call
+// is still the one behind it as long as the texts agree; otherwise 0.
+int errnoBehind(int saved, const QString &qtText)
+{
+    if (saved == 0)
+        return 0;
+    return qtText == QString::fromLocal8Bit(std::strerror(saved)) ? saved : 0;
+}
+
+// For the failures Qt reports without an errno. Its PermissionError then
+// means the lock file: another program holds the port.
+int errnoOf(QSerialPort::SerialPortError error)
+{
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError: return ENOENT;
+    case QSerialPort::PermissionError: return EBUSY;
+    case QSerialPort::ResourceError: return EIO;
+    default: return 0;
+    }
+}
+
+std::string openFailure(const std::string &port, const std::string &why, int code)
+{
+    std::string text = "Unable to open com port " + port + ": " + why;
+    if (code == EACCES || code == EPERM)
+        text += ". The user must be allowed to use serial devices "
+                "(on Debian: a member of the dialout group)";
+    return text;
+}
+
+// The device is gone for good: a write can never succeed again.
+bool deviceGone(int code)
+{
+    return code == EIO || code == ENXIO || code == ENODEV || code == EPIPE || code == EBADF;
+}
+
+bool lessNoCase(const std::string &a, const std::string &b)
+{
+    const auto n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const int ca = std::tolower(static_cast<unsigned char>(a[i]));
+        const int cb = std::tolower(static_cast<unsigned char>(b[i]));
+        if (ca != cb)
+            return ca < cb;
+    }
+    return a.size() < b.size();
+}
+
+} // namespace
+
+TComPort::TComPort(QObject *parent)
+    : QObject(parent), serial_(new QSerialPort(this))
+{
+    connect(serial_, &QSerialPort::readyRead, this, &TComPort::readIncoming);
+    connect(serial_, &QSerialPort::errorOccurred, this,
+            [this](QSerialPort::SerialPortError e) { onQtError(int(e)); });
+}
+
+TComPort::~TComPort()
+{
+    Close();
+}
+
+void TComPort::SetBaudRate(TBaudRate rate)
+{
+    baudRate_ = rate;
+}
+
+void TComPort::SetPort(const std::string &name)
+{
+    if (name == port_)
+        return;
+    port_ = name;
+    if (Connected()) {
+        Close();
+        Open();
+    }
+}
+
+void TComPort::Open()
+{
+    if (Connected())
+        return;
+    serial_->setPortName(QString::fromLocal8Bit(port_.c_str()));
+    serial_->setBaudRate(qtBaud(baudRate_));
+    serial_->setDataBits(QSerialPort::Data8);
+    serial_->setParity(QSerialPort::NoParity);
+    serial_->setStopBits(QSerialPort::OneStop);
+    serial_->setFlowControl(QSerialPort::NoFlowControl);
+
+    // Qt takes a lock file named after the port before it opens the device, so
+    // two programs trying the same missing name would see a lock error instead
+    // of the real one. A missing device is told apart here first.
+    const std::string location = port_.rfind('/', 0) == 0 ? port_ : "/dev/" + port_;
+    struct stat st;
+    if (::stat(location.c_str(), &st) != 0) {
+        const int code = errno;
+        throw EComPort(EComPort::TOrigin::System, openFailure(port_, systemText(code), code), code);
+    }
+
+    errno = 0;
+    const bool ok = serial_->open(QIODevice::ReadWrite);
+    const int saved = errno;
+    if (!ok) {
+        const QString qtText = serial_->errorString();
+        int code = errnoBehind(saved, qtText);
+        if (code == 0)
+            code = errnoOf(serial_->error());
+        serial_->clearError();
+        throw EComPort(EComPort::TOrigin::System,
+                       openFailure(port_, qtText.toLocal8Bit().toStdString(), code), code);
+    }
+    try {
+        applyControlLines();
+    } catch (const EComPort &) {
+        serial_->close();
+        throw;
+    }
+    rx_.clear();
+    faultPending_ = false;
+    serial_->clearError();
+    state_ = TState::Open;
+}
+
+// DTR up, RTS down. A pseudo-terminal has no modem lines and answers these
+// two ioctls with ENOTTY; that alone is expected, anything else is a failure.
+void TComPort::applyControlLines()
+{
+    const int fd = int(serial_->handle());
+    const struct {
+        unsigned long request;
+        int bits;
+    } lines[] = {{TIOCMBIS, TIOCM_DTR}, {TIOCMBIC, TIOCM_RTS}};
+    for (const auto &line : lines) {
+        int bits = line.bits;
+        if (::ioctl(fd, line.request, &bits) == -1 && errno != ENOTTY) {
+            const int code = errno;
+            throw EComPort(EComPort::TOrigin::System,
+                           openFailure(port_, systemText(code), code), code);
+        }
+    }
+}
+
+void TComPort::Close()
+{
+    state_ = TState::Closed;
+    faultPending_ = false;
+    rx_.clear();
+    if (serial_->isOpen())
+        serial_->close();
+    serial_->clearError();
+}
+
+bool TComPort::Connected() const
+{
+    return state_ != TState::Closed;
+}
+
+// Written on the descriptor with poll(): QSerialPort's own waiting would run
+// its notifiers, and with them readyRead and error signals, inside this call.
+void TComPort::WriteStr(const std::string &text)
+{
+    if (!Connected())
+        throw EComPort(EComPort::TOrigin::Caller,
+                       "Unable to write to com port " + port_ + ": the port is not open");
+    if (text.empty())
+        return;
+    const int fd = int(serial_->handle());
+    QDeadlineTimer deadline(1000 + 100 * qint64(text.size()));
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n > 0) {
+            done += std::size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        int code = (n < 0) ? errno : EAGAIN;
+        if (code == EAGAIN || code == EWOULDBLOCK) {
+            const qint64 left = deadline.remainingTime();
+            if (left <= 0)
+                return;  // cut short by the write time-out
+            pollfd p{fd, POLLOUT, 0};
+            const int r = ::poll(&p, 1, int(left));
+            if (r < 0 && errno != EINTR) {
+                code = errno;
+            } else if (r > 0 && (p.revents & (POLLHUP | POLLNVAL))) {
+                code = (p.revents & POLLNVAL) ? EBADF : EIO;
+            } else {
+                continue;
+            }
+        }
+        const std::string why = "Unable to write to com port " + port_ + ": " + systemText(code);
+        if (deviceGone(code))
+            Close();  // reported here, so not again as a link fault
+        throw EComPort(EComPort::TOrigin::System, why, code);
+    }
+}
+
+std::string TComPort::ReadStr(int count)
+{
+    readIncoming();
+    if (count <= 0 || rx_.empty())
+        return std::string();
+    const std::size_t n = std::min(rx_.size(), std::size_t(count));
+    std::string out = rx_.substr(0, n);
+    rx_.erase(0, n);
+    return out;
+}
+
+void TComPort::readIncoming()
+{
+    if (!serial_->isOpen())
+        return;
+    const QByteArray bytes = serial_->readAll();
+    for (char c : bytes)
+        if (c != '\0')
+            rx_.push_back(c);
+    if (!rx_.empty() && !deliveryPending_) {
+        deliveryPending_ = true;
+        QMetaObject::invokeMethod(this, &TComPort::deliver, Qt::QueuedConnection);
+    }
+}
+
+// One notification per batch of arrivals, from the event loop, so the
+// handler never runs inside a write or inside another handler.
+void TComPort::deliver()
+{
+    deliveryPending_ = false;
+    if (!Connected() || rx_.empty() || !OnRxChar)
+        return;
+    try {
+        OnRxChar(this, int(rx_.size()));
+    } catch (const std::exception &e) {
+        qWarning("Receive handler failed: %s", e.what());
+    } catch (...) {
+        qWarning("Receive handler failed");
+    }
+}
+
+// After a hang-up Qt reports the read error on every turn of the event loop.
+// The first one while open marks the link faulted; the close itself is queued,
+// as this runs inside QSerialPort's own notifier.
+void TComPort::onQtError(int error)
+{
+    ++errorSlotRuns_;
+    if (state_ != TState::Open)
+        return;
+    const int saved = errno;
+    switch (QSerialPort::SerialPortError(error)) {
+    case QSerialPort::ResourceError:
+    case QSerialPort::ReadError:
+    case QSerialPort::WriteError:
+    case QSerialPort::DeviceNotFoundError:
+    case QSerialPort::UnknownError:
+        break;
+    default:
+        return;
+    }
+    const QString qtText = serial_->errorString();
+    int code = errnoBehind(saved, qtText);
+    std::string why;
+    pollfd p{int(serial_->handle()), POLLIN, 0};
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        why = "the device hung up";
+        if (code == 0)
+            code = EIO;
+    } else {
+        why = qtText.toLocal8Bit().toStdString();
+    }
+    state_ = TState::Faulted;
+    faultPending_ = true;
+    faultText_ = "Lost the link on com port " + port_ + ": " + why;
+    faultCode_ = code;
+    QMetaObject::invokeMethod(this, &TComPort::reportFault, Qt::QueuedConnection);
+}
+
+void TComPort::reportFault()
+{
+    if (!faultPending_)
+        return;  // closed or already reported by a failed write meanwhile
+    const EComPort fault(EComPort::TOrigin::System, faultText_, faultCode_);
+    Close();
+    if (!OnLinkFault)
+        return;
+    try {
+        OnLinkFault(fault);
+    } catch (const std::exception &e) {
+        qWarning("Link fault handler failed: %s", e.what());
+    } catch (...) {
+        qWarning("Link fault handler failed");
+    }
+}
+
+void TComPort::EnumComPorts(std::vector<std::string> &list) const
+{
+    std::vector<std::string> found = lister_ ? lister_() : SystemPorts();
+    std::stable_sort(found.begin(), found.end(), lessNoCase);
+    list = std::move(found);
+}
+
+std::vector<std::string> TComPort::SystemPorts()
+{
+    std::vector<std::string> found;
+    const auto infos = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo &info : infos)
+        found.push_back(info.systemLocation().toLocal8Bit().toStdString());
+    return MergePorts(std::move(found), qEnvironmentVariable("VORSEND_EXTRA_PORTS").toLocal8Bit().toStdString());
+}
+
+std::vector<std::string> TComPort::MergePorts(std::vector<std::string> found, const std::string &extra)
+{
+    std::vector<std::string> out;
+    auto add = [&out](const std::string &name) {
+        if (!name.empty() && std::find(out.begin(), out.end(), name) == out.end())
+            out.push_back(name);
+    };
+    for (const std::string &name : found)
+        add(name);
+    std::size_t start = 0;
+    while (start <= extra.size()) {
+        const std::size_t end = std::min(extra.find(':', start), extra.size());
+        add(extra.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
