@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTabWidget>
 #include <QTextEdit>
 
 #include <memory>
@@ -35,7 +36,8 @@ public:
             deliver(s, c);
         };
         form->show();
-        QTest::qWaitForWindowExposed(form.get());
+        if (!QTest::qWaitForWindowExposed(form.get()))
+            qWarning("the main window was not exposed");
     }
     ~FormFixture()
     {

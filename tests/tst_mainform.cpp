@@ -10,7 +10,7 @@ namespace {
 
 const QString Sep = QStringLiteral("-----------------------");
 
-QStringList searchLog(int n)
+QStringList expectedSearchLog(int n)
 {
     QStringList l{Sep, "Searching Installed GSM", "Number Of GSM Found = " + QString::number(n), Sep,
                   "Checking Availability"};
@@ -71,7 +71,7 @@ void TestMainForm::searchLog()
     for (int i = 0; i < presses; ++i)
         f.click("Button23");
 
-    QCOMPARE(f.lines("Memo1"), searchLog(int(ports.size())));
+    QCOMPARE(f.lines("Memo1"), expectedSearchLog(int(ports.size())));
     auto *sel = f.get<QComboBox>("ComboBox2");
     QStringList items;
     for (int i = 0; i < sel->count(); ++i)
@@ -101,7 +101,7 @@ void TestMainForm::searchListingFailureKeepsSelector()
     // the window is still usable
     f.setPorts({"/dev/ttyS0"});
     f.click("Button23");
-    QCOMPARE(f.lines("Memo1"), searchLog(1));
+    QCOMPARE(f.lines("Memo1"), expectedSearchLog(1));
 }
 
 void TestMainForm::selectorMovesPortBox()
@@ -336,7 +336,7 @@ void TestMainForm::clearLeavesSearchLog()
     f.click("Button2");
     QCOMPARE(f.text("RichEdit2"), QString());
     QCOMPARE(f.text("Memo2"), QString());
-    QCOMPARE(f.lines("Memo1"), searchLog(1));
+    QCOMPARE(f.lines("Memo1"), expectedSearchLog(1));
 }
 
 void TestMainForm::searchWithLinkOpenReopensOnEachPort()
@@ -350,7 +350,7 @@ void TestMainForm::searchWithLinkOpenReopensOnEachPort()
     QVERIFY(f.form->ComPort->Connected());
 
     f.click("Button23");
-    QStringList expected = searchLog(2);
+    QStringList expected = expectedSearchLog(2);
     expected[5] = "GSM 1 Indisponible";
     expected[6] = "GSM 2 Indisponible";
     QCOMPARE(f.lines("Memo1"), expected);

@@ -47,6 +47,7 @@ private slots:
     void recipients_data();
     void recipients();
     void braceCountsTwoSeptets();
+    void onlyFirstDisplayedLineIsSent_data();
     void onlyFirstDisplayedLineIsSent();
     void typedLineBreakEndsTheMessage();
     void refusals_data();
@@ -131,8 +132,8 @@ void TestSend::workedExampleWithSignature()
     const int septets = 5 + int(MessageSignature.size());
     QCOMPARE(pdu.mid(26, 2).toInt(nullptr, 16), septets);
     QCOMPARE(pdu.size(), 28 + 2 * ((7 * septets + 7) / 8));
-    // the user data begins with "hello" packed, its fifth octet shared with the blank
-    QVERIFY(pdu.mid(28).startsWith("E8329BFD06") == false && pdu.mid(28).startsWith("E8329BFD"));
+    // "hello" packs as in the signature-less example: the blank's bits start the next octet
+    QVERIFY(pdu.mid(28).startsWith("E8329BFD06"));
     QCOMPARE(subs[0].command, "AT+CMGS=" + QByteArray::number(pdu.size() / 2 - 4) + "\r");
     QCOMPARE(f->messages(), QStringList{"hello" + signature()});
     QVERIFY(f->errors().isEmpty());
@@ -194,6 +195,13 @@ void TestSend::braceCountsTwoSeptets()
                    "{" + signature());
 }
 
+void TestSend::onlyFirstDisplayedLineIsSent_data()
+{
+    QTest::addColumn<bool>("pageInFront");
+    QTest::newRow("Send SMS page shown") << true;
+    QTest::newRow("another page in front") << false;
+}
+
 void TestSend::onlyFirstDisplayedLineIsSent()
 {
     openLink();
@@ -203,6 +211,9 @@ void TestSend::onlyFirstDisplayedLineIsSent()
         "Dear all the meeting moves to the blue room on the third floor at ten tomorrow morning please";
     auto *memo = f->get<QPlainTextEdit>("Memo3");
     memo->setPlainText(paragraph);
+    QFETCH(bool, pageInFront);
+    if (pageInFront)
+        f->get<QTabWidget>("PageControl1")->setCurrentIndex(1);
     QTest::qWait(10);
 
     const auto subs = sendAndCapture(1);

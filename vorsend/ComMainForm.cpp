@@ -5,6 +5,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QPlainTextDocumentLayout>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
@@ -225,16 +226,33 @@ void TForm1::Button2Click()
 
 QString TForm1::FirstDisplayedLineOfMessage() const
 {
-    const QTextBlock first = ui->Memo3->document()->firstBlock();
-    if (first.text().isEmpty())
+    QPlainTextEdit *memo = ui->Memo3;
+    const QTextBlock first = memo->document()->firstBlock();
+    const QString paragraph = first.text();
+    if (paragraph.isEmpty())
         return {};
-    if (auto *layout = qobject_cast<QPlainTextDocumentLayout *>(ui->Memo3->document()->documentLayout()))
+    // The box's own line breaks, once it has been laid out at its width.
+    auto *layout = qobject_cast<QPlainTextDocumentLayout *>(memo->document()->documentLayout());
+    if (layout && memo->document()->textWidth() > 0) {
         layout->ensureBlockLayout(first);
-    const QTextLayout *lines = first.layout();
-    if (!lines || lines->lineCount() == 0)
-        return first.text();
-    const QTextLine line = lines->lineAt(0);
-    return first.text().mid(line.textStart(), line.textLength());
+        if (first.layout()->lineCount() > 0) {
+            const QTextLine line = first.layout()->lineAt(0);
+            return paragraph.mid(line.textStart(), line.textLength());
+        }
+    }
+    // Not shown yet (another page is in front): break the paragraph the way
+    // the box will, at the width its text gets inside frame and scroll bar.
+    const int width = memo->width() - 2 * memo->frameWidth() - memo->verticalScrollBar()->sizeHint().width()
+                      - 2 * int(memo->document()->documentMargin());
+    QTextLayout lines(paragraph, memo->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    lines.setTextOption(option);
+    lines.beginLayout();
+    QTextLine line = lines.createLine();
+    line.setLineWidth(qMax(1, width));
+    lines.endLayout();
+    return paragraph.left(line.textLength());
 }
 
 std::string TForm1::ComposeMessage() const
@@ -270,12 +288,12 @@ void TForm1::CheckBeforeSending(const std::string &text) const
     const std::string centre = ui->Edit7->text().toStdString();
     if (!centre.empty() && !IsDialableNumber(centre))
         refuse(ui->Label14, ui->Edit7,
-               "but it must be empty or hold digits only: no leading \"+\", no blanks, at most 15.");
+               "but it must be empty or hold digits only (no leading \"+\", no blanks), at most 15.");
     const std::pair<const QLabel *, const QLineEdit *> recipients[] = {
         {ui->Label15, ui->Edit8}, {ui->Label4, ui->Edit1}, {ui->Label5, ui->Edit2}};
     for (const auto &[label, box] : recipients)
         if (!box->text().isEmpty() && !IsDialableNumber(box->text().toStdString()))
-            refuse(label, box, "but it must hold digits only: no leading \"+\", no blanks, 1 to 15 of them.");
+            refuse(label, box, "but it must hold digits only (no leading \"+\", no blanks), at least 1 and at most 15.");
 }
 
 void TForm1::Button38Click()

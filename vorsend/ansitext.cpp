@@ -1,5 +1,7 @@
 #include "ansitext.h"
 
+#include <QList>
+
 namespace {
 
 // 0x80..0x9F; the rest of Windows-1252 is ISO 8859-1. Zero marks the five
