@@ -4,7 +4,7 @@
 set -euo pipefail
 
 build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev
-            qt6-qpa-plugins fonts-dejavu-core fontconfig)
+            qt6-qpa-plugins fonts-dejavu-core fonts-dejavu-extra fontconfig)
 test_pkgs=(python3-gammu xvfb xauth xdotool clang libclang-rt-14-dev)
 demo_pkgs=(xvfb xauth)
 
