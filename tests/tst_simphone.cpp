@@ -1,0 +1,722 @@
+// The simulated phone: its SMS-SUBMIT reader, its AT command engine, the
+// program on a real pseudo-terminal, and agreement with python-gammu.
+#include "atengine.h"
+#include "gammupeer.h"
+#include "pdudecoder.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(PduError)
+
+namespace {
+
+// Hand-packed PDUs: centre 1234 (type 91), first octet B1, recipient 5678 (type 81),
+// PID 00, DCS 00, relative VP FF, unless a row says otherwise.
+const QByteArray Hello = "03912143B100048165870000FF05E8329BFD06";
+const QByteArray Hi = "04912143F5B100038176F80000FF02C834";
+// "ABCDEFGH": eight septets fill seven octets exactly, so blocks concatenate.
+const QByteArray Block8 = "41E19058341E91";
+const QByteArray Udh = "039121435100048165870000FF0F050003420201E061391DF4769701";  // concatenation IE, 1 fill bit
+
+QByteArray withUdl(int septets, const QByteArray &userData)
+{
+    return "03912143B100048165870000FF" + QByteArray::number(septets, 16).rightJustified(2, '0').toUpper() + userData;
+}
+
+QString s(const char16_t *text) { return QString::fromUtf16(text); }
+
+// The engine with echo off and a fixed clock, for reply checks.
+struct QuietPhone {
+    AtEngine engine;
+    QuietPhone()
+    {
+        engine.setClock([] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9), QTimeZone(2 * 3600)); });
+        engine.feed("ATE0\r");
+    }
+    QByteArray say(const QByteArray &bytes) { return engine.feed(bytes).joined(); }
+};
+
+QList<AtEvent> eventsOf(const AtOutput &out, AtEvent::Kind kind)
+{
+    QList<AtEvent> found;
+    for (const AtEvent &e : out.events)
+        if (e.kind == kind)
+            found += e;
+    return found;
+}
+
+}  // namespace
+
+class TestSimphone : public QObject {
+    Q_OBJECT
+private slots:
+    // PduDecoder
+    void decodesValidPdu_data();
+    void decodesValidPdu();
+    void readsSubmitHeaderFields();
+    void readsValidityFormats_data();
+    void readsValidityFormats();
+    void keepsUserDataHeaderApart();
+    void noticesSetFillBits();
+    void rejectsMalformedPdu_data();
+    void rejectsMalformedPdu();
+    void reportsWhereItWentWrong();
+
+    // AtEngine
+    void answersCommand_data();
+    void answersCommand();
+    void echoesUntilTurnedOff();
+    void reportsClockWithZone_data();
+    void reportsClockWithZone();
+    void storesMessageCentre();
+    void ignoresLfAfterCrAndNoiseBeforeAt();
+    void submitsPdu_data();
+    void submitsPdu();
+    void countsReferencesOverAcceptedMessages();
+    void usesStoredCentreWhenPduHasNone();
+    void sameRepliesWhenFedByteByByte();
+
+    // The program on a pty
+    void programAnswersOnItsPty();
+    void programSurvivesReopenAndReportsMessages();
+
+    // Cross-check
+    void agreesWithGammu_data();
+    void agreesWithGammu();
+};
+
+// ---------------------------------------------------------------- PduDecoder
+
+void TestSimphone::decodesValidPdu_data()
+{
+    QTest::addColumn<QByteArray>("pdu");
+    QTest::addColumn<QString>("centre");
+    QTest::addColumn<QString>("recipient");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("tpduOctets");
+
+    QTest::newRow("hello, even numbers") << Hello << "+1234" << "5678" << "hello" << 15;
+    QTest::newRow("Hi, odd numbers with F filler") << Hi << "+12345" << "678" << "Hi" << 12;
+    QTest::newRow("lower case hex") << Hello.toLower() << "+1234" << "5678" << "hello" << 15;
+    QTest::newRow("international recipient")
+        << QByteArray("0791447700091032B1000C914477000910320000FF0178") << "+447700900123" << "+447700900123"
+        << "x" << 15;
+    QTest::newRow("extension table escapes")
+        << QByteArray("03912143B100048165870000FF13E10D4ABC496D78E38D6FD3DB0037AF0D05") << "+1234" << "5678"
+        << "a{b}[c]~|\\^" << 27;
+    QTest::newRow("euro via escape 0x65")
+        << QByteArray("03912143B100048165870000FF08B54D19F476B3F3") << "+1234" << "5678" << s(u"5\u20AC only")
+        << 17;
+    QTest::newRow("Greek capitals")
+        << QByteArray("03912143B100048165870000FF0A10C98452B15C30190D") << "+1234" << "5678"
+        << s(u"\u0394\u03A6\u0393\u039B\u03A9\u03A0\u03A8\u03A3\u0398\u039E") << 19;
+    QTest::newRow("accented and symbol codes")
+        << QByteArray("03912143B100048165870000FF208080604028180E88C482E178703A9E0F09B8E576BD5FF09EDFF7FF23")
+        << "+1234" << "5678"
+        << s(u"@\u00A3$\u00A5\u00E8\u00E9\u00F9\u00EC\u00F2\u00C7\u00D8\u00F8\u00C5\u00E5\u00C6\u00E6\u00DF"
+             u"\u00C9\u00A4\u00A1\u00C4\u00D6\u00D1\u00DC\u00A7\u00BF\u00E4\u00F6\u00F1\u00FC\u00E0_")
+        << 38;
+    QTest::newRow("7 septets, last octet mostly fill")
+        << QByteArray("03912143B100048165870000FF0731D98C56B3DD00") << "+1234" << "5678" << "1234567" << 17;
+    QTest::newRow("8 septets in 7 octets")
+        << QByteArray("03912143B100048165870000FF0831D98C56B3DD70") << "+1234" << "5678" << "12345678" << 17;
+    QTest::newRow("160 septets") << withUdl(160, Block8.repeated(20)) << "+1234" << "5678"
+                                 << QString("ABCDEFGH").repeated(20) << 150;
+    QTest::newRow("empty text") << QByteArray("03912143B100048165870000FF00") << "+1234" << "5678" << "" << 10;
+    QTest::newRow("escape escape shows a space")
+        << QByteArray("03912143B100048165870000FF04C1CD4608") << "+1234" << "5678" << "A B" << 14;
+    QTest::newRow("escape before an undefined code shows the default character")
+        << QByteArray("03912143B100048165870000FF04C14D5008") << "+1234" << "5678" << "AAB" << 14;
+    QTest::newRow("no centre, no validity period")
+        << QByteArray("00010004816587000002E834") << "" << "5678" << "hi" << 11;
+    QTest::newRow("user-data header skipped with its fill bit") << Udh << "+1234" << "5678" << "part one" << 24;
+    QTest::newRow("user-data header ending on a septet boundary")
+        << QByteArray("039121435100048165870000FF0B0605040000000061F118") << "+1234" << "5678" << "abc" << 20;
+    QTest::newRow("flash class, DCS 10") << QByteArray("03912143B100048165870010FF02E834") << "+1234" << "5678"
+                                         << "hi" << 12;
+    QTest::newRow("DCS F0, default alphabet class 0")
+        << QByteArray("03912143B1000481658700F0FF02E834") << "+1234" << "5678" << "hi" << 12;
+    QTest::newRow("alphanumeric recipient")
+        << QByteArray("03912143B1000BD0D4F29C5E96030000FF02E834") << "+1234" << "Tester" << "hi" << 16;
+}
+
+void TestSimphone::decodesValidPdu()
+{
+    QFETCH(QByteArray, pdu);
+    QFETCH(QString, centre);
+    QFETCH(QString, recipient);
+    QFETCH(QString, text);
+    QFETCH(int, tpduOctets);
+
+    const PduDecodeResult r = PduDecoder::decode(pdu);
+    QVERIFY2(r.ok(), qPrintable(r.message));
+    QCOMPARE(r.pdu.centre, centre);
+    QCOMPARE(r.pdu.recipient, recipient);
+    QCOMPARE(r.pdu.text, text);
+    QCOMPARE(r.pdu.tpduOctets, tpduOctets);
+    QVERIFY(PduDecoder::decode(pdu, tpduOctets).ok());
+}
+
+void TestSimphone::readsSubmitHeaderFields()
+{
+    // B1: reply path, status report requested, relative VP, duplicates not rejected.
+    const PduDecodeResult r = PduDecoder::decode("03912143B17B048165870000FF05E8329BFD06");
+    QVERIFY2(r.ok(), qPrintable(r.message));
+    QCOMPARE(r.pdu.centreType, 0x91);
+    QCOMPARE(r.pdu.firstOctet, quint8(0xB1));
+    QVERIFY(r.pdu.replyPath);
+    QVERIFY(r.pdu.statusReportRequest);
+    QVERIFY(!r.pdu.rejectDuplicates);
+    QVERIFY(!r.pdu.userDataHeader);
+    QCOMPARE(r.pdu.reference, quint8(0x7B));
+    QCOMPARE(r.pdu.recipientDigits, 4);
+    QCOMPARE(r.pdu.recipientType, quint8(0x81));
+    QCOMPARE(r.pdu.codingScheme, quint8(0));
+    QCOMPARE(r.pdu.userDataLength, 5);
+    QVERIFY(r.pdu.fillBitsZero);
+
+    const PduDecodeResult rd = PduDecoder::decode("03912143050004816587000005E8329BFD06");
+    QVERIFY2(rd.ok(), qPrintable(rd.message));
+    QVERIFY(rd.pdu.rejectDuplicates);
+    QVERIFY(!rd.pdu.replyPath);
+}
+
+void TestSimphone::readsValidityFormats_data()
+{
+    QTest::addColumn<QByteArray>("pdu");
+    QTest::addColumn<ValidityFormat>("format");
+    QTest::addColumn<QByteArray>("validity");
+
+    QTest::newRow("none") << QByteArray("00010004816587000002E834") << ValidityFormat::None << QByteArray();
+    QTest::newRow("relative") << QByteArray("03912143B100048165870000A702E834") << ValidityFormat::Relative
+                              << QByteArray::fromHex("A7");
+    QTest::newRow("absolute, 7 octets")
+        << QByteArray("0391214319000481658700002130015100000002E834") << ValidityFormat::Absolute
+        << QByteArray::fromHex("21300151000000");
+    QTest::newRow("enhanced, 7 octets")
+        << QByteArray("0391214309000481658700000105000000000002E834") << ValidityFormat::Enhanced
+        << QByteArray::fromHex("01050000000000");
+}
+
+void TestSimphone::readsValidityFormats()
+{
+    QFETCH(QByteArray, pdu);
+    QFETCH(ValidityFormat, format);
+    QFETCH(QByteArray, validity);
+
+    const PduDecodeResult r = PduDecoder::decode(pdu);
+    QVERIFY2(r.ok(), qPrintable(r.message));
+    QCOMPARE(r.pdu.validityFormat, format);
+    QCOMPARE(r.pdu.validity, validity);
+    QCOMPARE(r.pdu.text, QStringLiteral("hi"));  // the user data is found after it
+}
+
+void TestSimphone::keepsUserDataHeaderApart()
+{
+    const PduDecodeResult r = PduDecoder::decode(Udh);
+    QVERIFY2(r.ok(), qPrintable(r.message));
+    QVERIFY(r.pdu.userDataHeader);
+    QCOMPARE(r.pdu.header, QByteArray::fromHex("0003420201"));
+    QCOMPARE(r.pdu.userDataLength, 15);  // 7 septets of header and fill, 8 of text
+}
+
+void TestSimphone::noticesSetFillBits()
+{
+    // "1234567": 49 bits in 7 octets; a set bit among the last 7 changes no septet.
+    const PduDecodeResult r = PduDecoder::decode("03912143B100048165870000FF0731D98C56B3DD02");
+    QVERIFY2(r.ok(), qPrintable(r.message));
+    QCOMPARE(r.pdu.text, QStringLiteral("1234567"));
+    QVERIFY(!r.pdu.fillBitsZero);
+}
+
+void TestSimphone::rejectsMalformedPdu_data()
+{
+    QTest::addColumn<QByteArray>("pdu");
+    QTest::addColumn<int>("announced");
+    QTest::addColumn<PduError>("error");
+
+    QTest::newRow("empty") << QByteArray() << -1 << PduError::Truncated;
+    QTest::newRow("odd hex length") << Hello.chopped(1) << -1 << PduError::OddLength;
+    QTest::newRow("bad hex digit") << QByteArray("03912143B1000481658700G0FF05E8329BFD06") << -1 << PduError::BadHex;
+    QTest::newRow("blank inside") << QByteArray("03912143B100 048165870000FF05E8329BFD06") << -1
+                                  << PduError::BadHex;
+    QTest::newRow("ends inside the header") << QByteArray("03912143B10004") << -1 << PduError::Truncated;
+    QTest::newRow("ends before the user-data length") << QByteArray("03912143B100048165870000FF") << -1
+                                                      << PduError::Truncated;
+    QTest::newRow("user data one octet short") << Hello.chopped(2) << -1 << PduError::UserDataShort;
+    QTest::newRow("user-data length one too high") << QByteArray("03912143B100048165870000FF06E8329BFD06") << -1
+                                                   << PduError::UserDataShort;
+    QTest::newRow("user-data length one too low") << QByteArray("03912143B100048165870000FF04E8329BFD06") << -1
+                                                  << PduError::TrailingGarbage;
+    QTest::newRow("destination length one too high") << QByteArray("03912143B100058165870000FF05E8329BFD06")
+                                                     << -1 << PduError::BadAddress;
+    QTest::newRow("centre length one too high") << QByteArray("04912143B100048165870000FF05E8329BFD06") << -1
+                                                << PduError::NotSubmit;
+    QTest::newRow("UDL 161") << withUdl(161, Block8.repeated(20) + "41") << -1 << PduError::UdlTooLong;
+    QTest::newRow("SMS-DELIVER type") << QByteArray("0391214300000481658700000005E8329BFD06") << -1
+                                      << PduError::NotSubmit;
+    QTest::newRow("command type") << QByteArray("0391214302000481658700000005E8329BFD06") << -1
+                                  << PduError::NotSubmit;
+    QTest::newRow("trailing octet") << Hello + "00" << -1 << PduError::TrailingGarbage;
+    QTest::newRow("UCS2") << QByteArray("03912143B100048165870008FF02E834") << -1 << PduError::UnsupportedDcs;
+    QTest::newRow("8-bit data") << QByteArray("03912143B1000481658700F4FF02E834") << -1
+                                << PduError::UnsupportedDcs;
+    QTest::newRow("compressed") << QByteArray("03912143B100048165870020FF02E834") << -1
+                                << PduError::UnsupportedDcs;
+    QTest::newRow("count one low") << Hello << 14 << PduError::WrongCount;
+    QTest::newRow("count counting the centre too") << Hello << 19 << PduError::WrongCount;
+    QTest::newRow("centre over 11 octets") << QByteArray("0C91") + QByteArray("11").repeated(11) + "B100" << -1
+                                           << PduError::BadSmscLength;
+    QTest::newRow("filler inside the centre") << QByteArray("0391213FB100048165870000FF05E8329BFD06") << -1
+                                              << PduError::BadAddress;
+    QTest::newRow("filler inside the destination") << QByteArray("03912143B10004816F870000FF05E8329BFD06") << -1
+                                                   << PduError::BadAddress;
+    QTest::newRow("digit in the filler place") << QByteArray("04912143F5B10003817658" "0000FF02C834") << -1
+                                               << PduError::BadAddress;
+    QTest::newRow("destination over 20 digits") << QByteArray("03912143B1001581") + QByteArray("11").repeated(11)
+                                                       + "0000FF00"
+                                                << -1 << PduError::BadAddress;
+    QTest::newRow("type octet without bit 8") << QByteArray("03912143B100041165870000FF05E8329BFD06") << -1
+                                              << PduError::BadAddress;
+    QTest::newRow("text ends in a lone escape") << QByteArray("03912143B100048165870000FF02C10D") << -1
+                                                << PduError::DanglingEscape;
+    QTest::newRow("header longer than the user data")
+        << QByteArray("039121435100048165870000FF0209E834") << -1 << PduError::BadUserDataHeader;
+    QTest::newRow("header element overruns the header")
+        << QByteArray("039121435100048165870000FF0F050004420201E061391DF4769701") << -1
+        << PduError::BadUserDataHeader;
+}
+
+void TestSimphone::rejectsMalformedPdu()
+{
+    QFETCH(QByteArray, pdu);
+    QFETCH(int, announced);
+    QFETCH(PduError, error);
+
+    const PduDecodeResult r = PduDecoder::decode(pdu, announced);
+    QVERIFY(!r.ok());
+    QCOMPARE(r.error, error);
+    QVERIFY(!r.message.isEmpty());
+}
+
+void TestSimphone::reportsWhereItWentWrong()
+{
+    const PduDecodeResult truncated = PduDecoder::decode("03912143B10004");
+    QVERIFY(truncated.message.contains("destination type of address"));
+    QCOMPARE(truncated.octet, 7);
+
+    const PduDecodeResult badHex = PduDecoder::decode("0391Z143");
+    QVERIFY(badHex.message.contains("character 5"));
+
+    const PduDecodeResult count = PduDecoder::decode(Hello, 14);
+    QVERIFY(count.message.contains("14"));
+    QVERIFY(count.message.contains("15"));
+
+    const PduDecodeResult udl = PduDecoder::decode(withUdl(161, Block8.repeated(20) + "41"));
+    QVERIFY(udl.message.contains("161"));
+}
+
+// ---------------------------------------------------------------- AtEngine
+
+void TestSimphone::answersCommand_data()
+{
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QByteArray>("reply");
+
+    const QByteArray ok = "\r\nOK\r\n", error = "\r\nERROR\r\n";
+    QTest::newRow("AT") << QByteArray("AT\r") << ok;
+    QTest::newRow("lower case at") << QByteArray("at\r") << ok;
+    QTest::newRow("ATI") << QByteArray("ATI\r") << "\r\nSimphone Devices SP-100\r\n\r\nRevision 1.0\r\n" + ok;
+    QTest::newRow("AT+GMI") << QByteArray("AT+GMI\r") << "\r\nSimphone Devices\r\n" + ok;
+    QTest::newRow("AT+CGMI") << QByteArray("AT+CGMI\r") << "\r\nSimphone Devices\r\n" + ok;
+    QTest::newRow("at+gmi lower case") << QByteArray("at+gmi\r") << "\r\nSimphone Devices\r\n" + ok;
+    QTest::newRow("AT+GMM") << QByteArray("AT+GMM\r") << "\r\nSP-100\r\n" + ok;
+    QTest::newRow("AT+CGMM") << QByteArray("AT+CGMM\r") << "\r\nSP-100\r\n" + ok;
+    QTest::newRow("AT+CBC") << QByteArray("AT+CBC\r") << "\r\n+CBC: 0,85\r\n" + ok;
+    QTest::newRow("AT+CGSN") << QByteArray("AT+CGSN\r") << "\r\n353456789012348\r\n" + ok;
+    QTest::newRow("AT+COPS?") << QByteArray("AT+COPS?\r") << "\r\n+COPS: 0,0,\"Simnet Mobile\"\r\n" + ok;
+    QTest::newRow("AT+CCLK?") << QByteArray("AT+CCLK?\r") << "\r\n+CCLK: \"24/03/05,14:07:09+08\"\r\n" + ok;
+    QTest::newRow("AT+CSCA?") << QByteArray("AT+CSCA?\r") << "\r\n+CSCA: \"+15550100999\",145\r\n" + ok;
+    QTest::newRow("ATD voice call") << QByteArray("ATD0123;\r") << ok;
+    QTest::newRow("ATD without number") << QByteArray("ATD;\r") << error;
+    QTest::newRow("ATD data call") << QByteArray("ATD0123\r") << QByteArray("\r\nNO CARRIER\r\n");
+    QTest::newRow("ATH") << QByteArray("ATH\r") << ok;
+    QTest::newRow("AT+CLIP=1") << QByteArray("AT+CLIP=1\r") << ok;
+    QTest::newRow("AT+CLIP=2") << QByteArray("AT+CLIP=2\r") << error;
+    QTest::newRow("AT+CRC=1") << QByteArray("AT+CRC=1\r") << ok;
+    QTest::newRow("AT+CNMI=2,1,0,0,0") << QByteArray("AT+CNMI=2,1,0,0,0\r") << ok;
+    QTest::newRow("AT+CNMI with six values") << QByteArray("AT+CNMI=2,1,0,0,0,0\r") << error;
+    QTest::newRow("AT+CMGF=0") << QByteArray("AT+CMGF=0\r") << ok;
+    QTest::newRow("AT+CMGF=1") << QByteArray("AT+CMGF=1\r") << ok;
+    QTest::newRow("AT+CMGF=2") << QByteArray("AT+CMGF=2\r") << error;
+    QTest::newRow("AT+CMGF?") << QByteArray("AT+CMGF?\r") << "\r\n+CMGF: 0\r\n" + ok;
+    QTest::newRow("unknown command") << QByteArray("AT+XYZ\r") << error;
+    QTest::newRow("no AT prefix") << QByteArray("hello\r") << error;
+    QTest::newRow("empty line") << QByteArray("\r") << QByteArray();
+    QTest::newRow("backspace edits the line") << QByteArray("AT+GMX\bI\r") << "\r\nSimphone Devices\r\n" + ok;
+    QTest::newRow("overlong line") << "AT" + QByteArray(600, 'X') + "\r" << error;
+}
+
+void TestSimphone::answersCommand()
+{
+    QFETCH(QByteArray, command);
+    QFETCH(QByteArray, reply);
+
+    QuietPhone phone;
+    QCOMPARE(phone.say(command), reply);
+}
+
+void TestSimphone::echoesUntilTurnedOff()
+{
+    AtEngine engine;
+    QVERIFY(engine.echo());
+    AtOutput first = engine.feed("AT+GMI\r");
+    QCOMPARE(first.joined(), QByteArray("AT+GMI\r\r\nSimphone Devices\r\n\r\nOK\r\n"));
+    QCOMPARE(first.writes.front(), QByteArray("AT+GMI\r"));  // echo is its own write, ahead of the reply
+
+    QCOMPARE(engine.feed("ATE0\r").joined(), QByteArray("ATE0\r\r\nOK\r\n"));  // echoed while still on
+    QCOMPARE(engine.feed("AT\r").joined(), QByteArray("\r\nOK\r\n"));
+    QCOMPARE(engine.feed("ATE1\r").joined(), QByteArray("\r\nOK\r\n"));
+    QCOMPARE(engine.feed("AT\r").joined(), QByteArray("AT\r\r\nOK\r\n"));
+}
+
+void TestSimphone::reportsClockWithZone_data()
+{
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QByteArray>("reply");
+
+    QTest::newRow("UTC") << QDateTime(QDate(2009, 12, 31), QTime(23, 59, 58), QTimeZone::utc())
+                         << QByteArray("+CCLK: \"09/12/31,23:59:58+00\"");
+    QTest::newRow("behind UTC") << QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), QTimeZone(-5 * 3600))
+                                << QByteArray("+CCLK: \"24/01/02,03:04:05-20\"");
+    QTest::newRow("half-hour zone") << QDateTime(QDate(2024, 7, 8), QTime(9, 10, 11), QTimeZone(5 * 3600 + 1800))
+                                    << QByteArray("+CCLK: \"24/07/08,09:10:11+22\"");
+}
+
+void TestSimphone::reportsClockWithZone()
+{
+    QFETCH(QDateTime, now);
+    QFETCH(QByteArray, reply);
+
+    QuietPhone phone;
+    phone.engine.setClock([now] { return now; });
+    QCOMPARE(phone.say("AT+CCLK?\r"), "\r\n" + reply + "\r\n\r\nOK\r\n");
+}
+
+void TestSimphone::storesMessageCentre()
+{
+    QuietPhone phone;
+    QCOMPARE(phone.say("AT+CSCA=\"+491710760000\",145\r"), QByteArray("\r\nOK\r\n"));
+    QCOMPARE(phone.say("AT+CSCA?\r"), QByteArray("\r\n+CSCA: \"+491710760000\",145\r\n\r\nOK\r\n"));
+    QCOMPARE(phone.say("AT+CSCA=\"0171\"\r"), QByteArray("\r\nOK\r\n"));
+    QCOMPARE(phone.say("AT+CSCA?\r"), QByteArray("\r\n+CSCA: \"0171\",129\r\n\r\nOK\r\n"));
+    QCOMPARE(phone.say("AT+CSCA=0171\r"), QByteArray("\r\nERROR\r\n"));
+}
+
+void TestSimphone::ignoresLfAfterCrAndNoiseBeforeAt()
+{
+    AtEngine engine;
+    QCOMPARE(engine.feed("AT\r\nAT\r\n").joined(), QByteArray("AT\r\r\nOK\r\nAT\r\r\nOK\r\n"));
+
+    // A PDU sent after a refused prompt lands in command state; the next
+    // command still works.
+    QuietPhone phone;
+    QCOMPARE(phone.say(Hello + "\x1A" "AT+GMI\r"), QByteArray("\r\nSimphone Devices\r\n\r\nOK\r\n"));
+}
+
+void TestSimphone::submitsPdu_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("messages");
+
+    const QByteArray prompt = "\r\n> ";
+    QTest::newRow("accepted") << "AT+CMGS=15\r" + Hello + "\x1A" << prompt + "\r\n+CMGS: 1\r\n\r\nOK\r\n" << 1;
+    QTest::newRow("CR LF ending the command") << "AT+CMGS=12\r\n" + Hi + "\x1A"
+                                              << prompt + "\r\n+CMGS: 1\r\n\r\nOK\r\n" << 1;
+    QTest::newRow("count one low") << "AT+CMGS=14\r" + Hello + "\x1A" << prompt + "\r\n+CMS ERROR: 304\r\n" << 0;
+    QTest::newRow("count includes the centre") << "AT+CMGS=19\r" + Hello + "\x1A"
+                                               << prompt + "\r\n+CMS ERROR: 304\r\n" << 0;
+    QTest::newRow("truncated user data") << "AT+CMGS=14\r" + Hello.chopped(2) + "\x1A"
+                                         << prompt + "\r\n+CMS ERROR: 304\r\n" << 0;
+    QTest::newRow("UDL 161") << "AT+CMGS=152\r" + withUdl(161, Block8.repeated(20) + "41") + "\x1A"
+                             << prompt + "\r\n+CMS ERROR: 304\r\n" << 0;
+    QTest::newRow("UCS2 not offered") << QByteArray("AT+CMGS=12\r03912143B100048165870008FF02E834\x1A")
+                                      << prompt + "\r\n+CMS ERROR: 303\r\n" << 0;
+    QTest::newRow("ESC cancels") << "AT+CMGS=15\r" + Hello + "\x1B" << prompt + "\r\nOK\r\n" << 0;
+    QTest::newRow("count not a number") << QByteArray("AT+CMGS=abc\r") << QByteArray("\r\n+CMS ERROR: 304\r\n") << 0;
+    QTest::newRow("count zero") << QByteArray("AT+CMGS=0\r") << QByteArray("\r\n+CMS ERROR: 304\r\n") << 0;
+    QTest::newRow("count over 164") << QByteArray("AT+CMGS=165\r") << QByteArray("\r\n+CMS ERROR: 304\r\n") << 0;
+    QTest::newRow("text mode") << QByteArray("AT+CMGF=1\rAT+CMGS=\"5678\"\r") << QByteArray("\r\nOK\r\n\r\n+CMS ERROR: 302\r\n")
+                               << 0;
+}
+
+void TestSimphone::submitsPdu()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, reply);
+    QFETCH(int, messages);
+
+    QuietPhone phone;
+    const AtOutput out = phone.engine.feed(input);
+    QCOMPARE(out.joined(), reply);
+    QCOMPARE(eventsOf(out, AtEvent::Kind::MessageSent).size(), messages);
+    QVERIFY(!phone.engine.awaitingPdu());
+    QCOMPARE(phone.say("AT\r"), QByteArray("\r\nOK\r\n"));  // back in command state
+}
+
+void TestSimphone::countsReferencesOverAcceptedMessages()
+{
+    AtEngine engine;  // echo on: the PDU is echoed after the prompt
+    AtOutput first = engine.feed("AT+CMGS=15\r" + Hello + "\x1A");
+    QCOMPARE(first.joined(), "AT+CMGS=15\r\r\n> " + Hello + "\r\n+CMGS: 1\r\n\r\nOK\r\n");
+    const QList<AtEvent> sent = eventsOf(first, AtEvent::Kind::MessageSent);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent[0].centre, QStringLiteral("+1234"));
+    QCOMPARE(sent[0].sms.recipient, QStringLiteral("5678"));
+    QCOMPARE(sent[0].sms.text, QStringLiteral("hello"));
+    QCOMPARE(sent[0].reference, 1);
+
+    const AtOutput refused = engine.feed("AT+CMGS=11\r" + Hi + "\x1A");
+    const QList<AtEvent> rejected = eventsOf(refused, AtEvent::Kind::MessageRejected);
+    QCOMPARE(rejected.size(), 1);
+    QVERIFY(rejected[0].detail.contains("11"));
+    QCOMPARE(rejected[0].line, Hi);
+
+    QVERIFY(engine.feed("AT+CMGS=12\r" + Hi + "\x1A").joined().endsWith("\r\n+CMGS: 2\r\n\r\nOK\r\n"));
+}
+
+void TestSimphone::usesStoredCentreWhenPduHasNone()
+{
+    QuietPhone phone;
+    const AtOutput out = phone.engine.feed("AT+CMGS=11\r00010004816587000002E834\x1A");
+    const QList<AtEvent> sent = eventsOf(out, AtEvent::Kind::MessageSent);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent[0].centre, QStringLiteral("+15550100999"));
+}
+
+void TestSimphone::sameRepliesWhenFedByteByByte()
+{
+    const QByteArray session = "AT+GMI\rATE0\r\nAT+CBC\rAT+CMGS=15\r" + Hello + "\x1A" "AT+CMGS=15\r" + Hello
+                             + "\x1B" "ATE1\rAT+CMGS=12\r" + Hi + "\x1A";
+    AtEngine whole, bytewise;
+    const AtOutput all = whole.feed(session);
+    QByteArray pieces;
+    int sent = 0;
+    for (char c : session) {
+        const AtOutput out = bytewise.feed(QByteArray(1, c));
+        pieces += out.joined();
+        sent += int(eventsOf(out, AtEvent::Kind::MessageSent).size());
+    }
+    QCOMPARE(pieces, all.joined());
+    QCOMPARE(sent, 2);
+    QVERIFY(pieces.endsWith("\r\n+CMGS: 2\r\n\r\nOK\r\n"));
+}
+
+// ---------------------------------------------------------------- the program
+
+namespace {
+
+// simphone run as a child process; reads its console line by line.
+class PhoneProcess {
+public:
+    explicit PhoneProcess(const QStringList &args = {})
+    {
+        process_.start(QStringLiteral(SIMPHONE_BINARY), args);
+    }
+    ~PhoneProcess()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(3000);
+        }
+    }
+    QProcess &process() { return process_; }
+
+    // The next console line, or an empty text after timeoutMs.
+    QString nextLine(int timeoutMs = 5000)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!process_.canReadLine() && !deadline.hasExpired())
+            process_.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+        return process_.canReadLine() ? QString::fromUtf8(process_.readLine()).trimmed() : QString();
+    }
+    // Skips console lines until one starts with prefix.
+    QString lineStartingWith(const QString &prefix, int timeoutMs = 5000)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!deadline.hasExpired()) {
+            const QString line = nextLine(int(qMax<qint64>(1, deadline.remainingTime())));
+            if (line.startsWith(prefix))
+                return line;
+        }
+        return {};
+    }
+
+private:
+    QProcess process_;
+};
+
+// The program-under-test's end of the line: the pty slave, opened by path.
+class SlaveEnd {
+public:
+    explicit SlaveEnd(const QString &path)
+    {
+        fd_ = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (fd_ >= 0) {
+            termios tio{};
+            ::tcgetattr(fd_, &tio);
+            ::cfmakeraw(&tio);
+            ::tcsetattr(fd_, TCSANOW, &tio);
+        }
+    }
+    ~SlaveEnd() { close(); }
+    bool isOpen() const { return fd_ >= 0; }
+    void close()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+    bool send(const QByteArray &bytes) { return ::write(fd_, bytes.constData(), size_t(bytes.size())) == bytes.size(); }
+    // Reads until the bytes end with `tail`, counting the reads it took.
+    QByteArray readUntil(const QByteArray &tail, int *reads = nullptr, int timeoutMs = 5000)
+    {
+        QByteArray got;
+        QDeadlineTimer deadline(timeoutMs);
+        while (!got.endsWith(tail) && !deadline.hasExpired()) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, int(qMax<qint64>(1, deadline.remainingTime()))) <= 0)
+                continue;
+            char buf[512];
+            const ssize_t n = ::read(fd_, buf, sizeof buf);
+            if (n > 0) {
+                got.append(buf, int(n));
+                if (reads)
+                    ++*reads;
+            }
+        }
+        return got;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace
+
+void TestSimphone::programAnswersOnItsPty()
+{
+    QTemporaryDir dir;
+    const QString pathFile = dir.filePath("path");
+    PhoneProcess phone({"--path-file", pathFile, "--seed", "7"});
+    const QString first = phone.nextLine();
+    QVERIFY2(first.startsWith("simphone: serving /dev/pts/"), qPrintable(first));
+    const QString path = first.mid(int(qstrlen("simphone: serving ")));
+    QFile written(pathFile);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromLocal8Bit(written.readAll()).trimmed(), path);
+
+    SlaveEnd line(path);
+    QVERIFY(line.isOpen());
+    QVERIFY(line.send("AT+GMI\r"));
+    QCOMPARE(line.readUntil("OK\r\n"), QByteArray("AT+GMI\r\r\nSimphone Devices\r\n\r\nOK\r\n"));
+    QCOMPARE(phone.lineStartingWith("CMD"), QStringLiteral("CMD AT+GMI => OK"));
+
+    // Replies come in pieces: over several commands some take more than one read.
+    int reads = 0;
+    for (int i = 0; i < 8; ++i) {
+        QVERIFY(line.send("AT+CSCA?\r"));
+        QVERIFY(line.readUntil("OK\r\n", &reads).endsWith("\r\n+CSCA: \"+15550100999\",145\r\n\r\nOK\r\n"));
+    }
+    QVERIFY2(reads > 8, qPrintable(QString::number(reads)));
+
+    phone.process().terminate();
+    QVERIFY(phone.process().waitForFinished(5000));
+    QCOMPARE(phone.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(phone.process().exitCode(), 0);
+    QVERIFY(phone.process().readAllStandardOutput().contains("simphone: stopped"));
+}
+
+void TestSimphone::programSurvivesReopenAndReportsMessages()
+{
+    PhoneProcess phone({"--no-chunk"});
+    const QString path = phone.nextLine().mid(int(qstrlen("simphone: serving ")));
+    QVERIFY(path.startsWith("/dev/pts/"));
+
+    {
+        SlaveEnd line(path);
+        QVERIFY(line.send("ATE0\r"));
+        QCOMPARE(line.readUntil("OK\r\n"), QByteArray("ATE0\r\r\nOK\r\n"));
+    }
+    SlaveEnd again(path);  // the line stays up while nobody holds it
+    QVERIFY(again.isOpen());
+    QVERIFY(again.send("AT+CMGS=15\r"));
+    QCOMPARE(again.readUntil("> "), QByteArray("\r\n> "));
+    QVERIFY(again.send(Hello + "\x1A"));
+    QCOMPARE(again.readUntil("OK\r\n"), QByteArray("\r\n+CMGS: 1\r\n\r\nOK\r\n"));
+    QCOMPARE(phone.lineStartingWith("SMS"), QStringLiteral("SMS from-centre=+1234 to=5678 text=\"hello\" ref=1"));
+
+    ::kill(pid_t(phone.process().processId()), SIGINT);
+    QVERIFY(phone.process().waitForFinished(5000));
+    QCOMPARE(phone.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(phone.process().exitCode(), 0);
+}
+
+// ---------------------------------------------------------------- cross-check
+
+void TestSimphone::agreesWithGammu_data()
+{
+    QTest::addColumn<QByteArray>("pdu");
+
+    QTest::newRow("hello") << Hello;
+    QTest::newRow("Hi") << Hi;
+    QTest::newRow("international recipient") << QByteArray("0791447700091032B1000C914477000910320000FF0178");
+    QTest::newRow("extension table escapes")
+        << QByteArray("03912143B100048165870000FF13E10D4ABC496D78E38D6FD3DB0037AF0D05");
+    QTest::newRow("euro") << QByteArray("03912143B100048165870000FF08B54D19F476B3F3");
+    QTest::newRow("Greek capitals") << QByteArray("03912143B100048165870000FF0A10C98452B15C30190D");
+    QTest::newRow("accented and symbol codes")
+        << QByteArray("03912143B100048165870000FF208080604028180E88C482E178703A9E0F09B8E576BD5FF09EDFF7FF23");
+    QTest::newRow("7 septets") << QByteArray("03912143B100048165870000FF0731D98C56B3DD00");
+    QTest::newRow("8 septets") << QByteArray("03912143B100048165870000FF0831D98C56B3DD70");
+    QTest::newRow("160 septets") << withUdl(160, Block8.repeated(20));
+    QTest::newRow("no centre, no validity period") << QByteArray("00010004816587000002E834");
+    QTest::newRow("absolute validity period") << QByteArray("0391214319000481658700002130015100000002E834");
+    QTest::newRow("user-data header") << Udh;
+    QTest::newRow("message with a signature")
+        << QByteArray("07915155100099F9B100048165870000FF40E8329BFD064D9B53D0B4ECA683C479107408AACED3EE33285A2FBBF"
+                      "5617964DA9C46A66537B92C07BDCDA0FBFDEE2AE3C36D38BBEC1ABFDB");
+}
+
+void TestSimphone::agreesWithGammu()
+{
+    QString why;
+    if (!gammuAvailable(&why))
+        QSKIP(qPrintable("python-gammu not available: " + why));
+    QFETCH(QByteArray, pdu);
+
+    const PduDecodeResult ours = PduDecoder::decode(pdu);
+    QVERIFY2(ours.ok(), qPrintable(ours.message));
+    const QList<GammuSms> theirs = gammuDecode({QString::fromLatin1(pdu)});
+    QCOMPARE(theirs.size(), 1);
+    QVERIFY2(theirs[0].ok, qPrintable(theirs[0].error));
+    QCOMPARE(ours.pdu.recipient, theirs[0].number);
+    QCOMPARE(ours.pdu.centre, theirs[0].smsc);
+    QCOMPARE(ours.pdu.text, theirs[0].text);
+}
+
+QTEST_GUILESS_MAIN(TestSimphone)
+#include "tst_simphone.moc"

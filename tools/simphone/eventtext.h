@@ -1,0 +1,15 @@
+// One-line descriptions of what the simulated phone saw, for its console
+// and log: commands, messages sent, refused and cancelled.
+#pragma once
+
+#include "atengine.h"
+
+#include <QString>
+
+// Text in double quotes with \" \\ and control codes escaped (\n, \r, \xNN).
+QString quotedText(const QString &text);
+
+// Raw line bytes, printable ASCII as is and the rest as <CR>, <LF>, <1A>...
+QString visibleBytes(const QByteArray &bytes);
+
+QString describeEvent(const AtEvent &event);

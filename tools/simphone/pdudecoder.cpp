@@ -1,0 +1,318 @@
+#include "pdudecoder.h"
+
+#include "gsmdefaultalphabet.h"
+
+namespace {
+
+constexpr int MaxCentreOctets = 11;  // type + 10 octets of digits (TS 24.011 RP-SC address)
+constexpr int MaxAddressDigits = 20;  // TS 23.040 9.1.2.5: at most 10 octets of semi-octets
+constexpr int MaxSeptets = 160;
+
+// Thrown inside the decoder only and turned into a result before decode() returns.
+struct Fault {
+    PduError error;
+    QString message;
+    int octet;
+};
+
+class OctetReader {
+public:
+    explicit OctetReader(const QByteArray &octets) : octets_(octets) {}
+
+    int position() const { return pos_; }
+    int remaining() const { return int(octets_.size()) - pos_; }
+
+    quint8 take(const char *field)
+    {
+        need(1, field);
+        return quint8(octets_[pos_++]);
+    }
+    QByteArray take(int n, const char *field)
+    {
+        need(n, field);
+        QByteArray out = octets_.mid(pos_, n);
+        pos_ += n;
+        return out;
+    }
+
+private:
+    void need(int n, const char *field) const
+    {
+        if (remaining() < n)
+            throw Fault{PduError::Truncated,
+                        QStringLiteral("PDU ends in the %1 (octet %2 of %3)")
+                            .arg(QLatin1String(field)).arg(pos_ + 1).arg(octets_.size()),
+                        pos_};
+    }
+    const QByteArray &octets_;
+    int pos_ = 0;
+};
+
+QByteArray hexToOctets(const QByteArray &hex)
+{
+    for (int i = 0; i < hex.size(); ++i) {
+        const char c = hex[i];
+        const bool isHex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+        if (!isHex)
+            throw Fault{PduError::BadHex,
+                        QStringLiteral("character %1 (code %2) is not a hex digit")
+                            .arg(i + 1).arg(int(quint8(c))),
+                        i / 2};
+    }
+    if (hex.size() % 2 != 0)
+        throw Fault{PduError::OddLength,
+                    QStringLiteral("odd number of hex digits (%1)").arg(hex.size()),
+                    int(hex.size()) / 2};
+    return QByteArray::fromHex(hex);
+}
+
+// TS 24.008 10.5.4.7 BCD digits as 23.040 uses them in addresses.
+QChar semiOctetChar(int nibble)
+{
+    static const char digits[] = "0123456789*#abc";
+    return QChar::fromLatin1(digits[nibble]);
+}
+
+// digitCount < 0: the count is not given (service-centre part), so only a
+// final high-nibble filler may end the digits.
+QString semiOctets(const QByteArray &octets, int digitCount, int firstOctet, const char *field)
+{
+    const int nibbles = int(octets.size()) * 2;
+    int useful = digitCount;
+    if (useful < 0)
+        useful = (nibbles > 0 && (quint8(octets.back()) >> 4) == 0xF) ? nibbles - 1 : nibbles;
+    QString out;
+    for (int i = 0; i < nibbles; ++i) {
+        const int nibble = (quint8(octets[i / 2]) >> ((i % 2) * 4)) & 0xF;
+        const bool filler = nibble == 0xF;
+        if (i < useful && filler)
+            throw Fault{PduError::BadAddress,
+                        QStringLiteral("filler F inside the %1, digit %2").arg(QLatin1String(field)).arg(i + 1),
+                        firstOctet + i / 2};
+        if (i >= useful && !filler)
+            throw Fault{PduError::BadAddress,
+                        QStringLiteral("%1 has digit %2 where the filler F belongs")
+                            .arg(QLatin1String(field)).arg(nibble, 1, 16).toUpper(),
+                        firstOctet + i / 2};
+        if (i < useful)
+            out += semiOctetChar(nibble);
+    }
+    return out;
+}
+
+int typeOfNumber(quint8 type) { return (type >> 4) & 0x7; }
+
+QString withPrefix(quint8 type, const QString &digits)
+{
+    return typeOfNumber(type) == 1 ? QStringLiteral("+") + digits : digits;
+}
+
+void checkTypeOctet(quint8 type, int octet, const char *field)
+{
+    if (!(type & 0x80))
+        throw Fault{PduError::BadAddress,
+                    QStringLiteral("%1 type %2 lacks the extension bit 8")
+                        .arg(QLatin1String(field)).arg(type, 2, 16, QLatin1Char('0')).toUpper(),
+                    octet};
+}
+
+// Septets packed from bit 0 of the first octet on (TS 23.038 6.1.2.1.1).
+int septetAt(const QByteArray &ud, int index)
+{
+    const int bit = index * 7;
+    const int byte = bit / 8, shift = bit % 8;
+    int value = quint8(ud[byte]) >> shift;
+    if (shift > 1 && byte + 1 < ud.size())
+        value |= quint8(ud[byte + 1]) << (8 - shift);
+    return value & 0x7F;
+}
+
+bool bitsZero(const QByteArray &octets, int fromBit, int toBit)
+{
+    for (int b = fromBit; b < toBit; ++b)
+        if ((quint8(octets[b / 8]) >> (b % 8)) & 1)
+            return false;
+    return true;
+}
+
+// TS 23.038 4: the groups whose alphabet is the GSM 7-bit default, uncompressed.
+bool isDefaultAlphabet(quint8 dcs)
+{
+    const int group = dcs >> 4;
+    if (group <= 0x7)  // general data coding, with or without automatic deletion
+        return !(dcs & 0x20) && ((dcs >> 2) & 0x3) == 0;
+    if (group == 0xC || group == 0xD)  // message waiting, default alphabet
+        return true;
+    if (group == 0xF)  // data coding / message class
+        return !(dcs & 0x04);
+    return false;  // reserved groups and UCS2 message waiting
+}
+
+QString alphanumericAddress(const QByteArray &octets, int semiOctetCount)
+{
+    const int septets = semiOctetCount * 4 / 7;
+    QByteArray codes;
+    for (int i = 0; i < septets; ++i)
+        codes += char(septetAt(octets, i));
+    return gsm7::decodeSeptets(codes);
+}
+
+void checkHeaderElements(const QByteArray &header, int firstOctet)
+{
+    int i = 0;
+    while (i < header.size()) {
+        if (i + 2 > header.size() || i + 2 + quint8(header[i + 1]) > header.size())
+            throw Fault{PduError::BadUserDataHeader,
+                        QStringLiteral("user-data header element at header octet %1 overruns the header")
+                            .arg(i + 1),
+                        firstOctet + i};
+        i += 2 + quint8(header[i + 1]);
+    }
+}
+
+void readCentre(OctetReader &r, SubmitPdu &pdu)
+{
+    const int length = r.take("service-centre length");
+    if (length == 0)
+        return;
+    if (length > MaxCentreOctets)
+        throw Fault{PduError::BadSmscLength,
+                    QStringLiteral("service-centre length %1 is over %2 octets").arg(length).arg(MaxCentreOctets),
+                    0};
+    const int typeAt = r.position();
+    const quint8 type = r.take("service-centre type of address");
+    checkTypeOctet(type, typeAt, "service-centre address");
+    const int digitsAt = r.position();
+    const QByteArray digits = r.take(length - 1, "service-centre address");
+    pdu.centreType = type;
+    pdu.centre = withPrefix(type, semiOctets(digits, -1, digitsAt, "service-centre address"));
+}
+
+void readFirstOctet(OctetReader &r, SubmitPdu &pdu)
+{
+    const int at = r.position();
+    const quint8 fo = r.take("first octet");
+    if ((fo & 0x3) != 0x1)
+        throw Fault{PduError::NotSubmit,
+                    QStringLiteral("message type %1 is not SMS-SUBMIT (first octet %2)")
+                        .arg(fo & 0x3).arg(fo, 2, 16, QLatin1Char('0')).toUpper(),
+                    at};
+    pdu.firstOctet = fo;
+    pdu.rejectDuplicates = fo & 0x04;
+    pdu.validityFormat = ValidityFormat((fo >> 3) & 0x3);  // enum follows the TP-VPF bit values
+    pdu.statusReportRequest = fo & 0x20;
+    pdu.userDataHeader = fo & 0x40;
+    pdu.replyPath = fo & 0x80;
+}
+
+void readDestination(OctetReader &r, SubmitPdu &pdu)
+{
+    const int lengthAt = r.position();
+    const int digits = r.take("destination length");
+    if (digits > MaxAddressDigits)
+        throw Fault{PduError::BadAddress,
+                    QStringLiteral("destination length %1 is over %2 digits").arg(digits).arg(MaxAddressDigits),
+                    lengthAt};
+    const int typeAt = r.position();
+    const quint8 type = r.take("destination type of address");
+    checkTypeOctet(type, typeAt, "destination address");
+    const int digitsAt = r.position();
+    const QByteArray octets = r.take((digits + 1) / 2, "destination address");
+    pdu.recipientDigits = digits;
+    pdu.recipientType = type;
+    pdu.recipient = typeOfNumber(type) == 5 ? alphanumericAddress(octets, digits)
+                                            : withPrefix(type, semiOctets(octets, digits, digitsAt,
+                                                                          "destination address"));
+}
+
+void readUserData(OctetReader &r, SubmitPdu &pdu)
+{
+    const int udlAt = r.position();
+    const int udl = r.take("user-data length");
+    if (udl > MaxSeptets)
+        throw Fault{PduError::UdlTooLong,
+                    QStringLiteral("user-data length %1 is over %2 septets").arg(udl).arg(MaxSeptets), udlAt};
+    pdu.userDataLength = udl;
+    const int needed = (udl * 7 + 7) / 8;
+    const int udAt = r.position();
+    if (r.remaining() < needed)
+        throw Fault{PduError::UserDataShort,
+                    QStringLiteral("user data has %1 octets, %2 septets need %3")
+                        .arg(r.remaining()).arg(udl).arg(needed),
+                    udAt + r.remaining()};
+    const QByteArray ud = r.take(needed, "user data");
+
+    int firstSeptet = 0;
+    if (pdu.userDataHeader) {
+        const int udhl = needed > 0 ? quint8(ud[0]) : 0;
+        const int headerSeptets = ((udhl + 1) * 8 + 6) / 7;  // header plus fill bits to a septet boundary
+        if (needed == 0 || udhl + 1 > needed || headerSeptets > udl)
+            throw Fault{PduError::BadUserDataHeader,
+                        QStringLiteral("user-data header of %1 octets does not fit %2 septets").arg(udhl + 1).arg(udl),
+                        udAt};
+        pdu.header = ud.mid(1, udhl);
+        checkHeaderElements(pdu.header, udAt + 1);
+        firstSeptet = headerSeptets;
+        pdu.fillBitsZero = bitsZero(ud, (udhl + 1) * 8, headerSeptets * 7);
+    }
+    pdu.fillBitsZero = pdu.fillBitsZero && bitsZero(ud, udl * 7, needed * 8);
+
+    QByteArray septets;
+    for (int i = firstSeptet; i < udl; ++i)
+        septets += char(septetAt(ud, i));
+    bool dangling = false;
+    pdu.text = gsm7::decodeSeptets(septets, &dangling);
+    if (dangling)
+        throw Fault{PduError::DanglingEscape,
+                    QStringLiteral("text ends in an escape (septet %1) with no code after it").arg(udl),
+                    udAt + needed - 1};
+}
+
+}  // namespace
+
+PduDecodeResult PduDecoder::decode(const QByteArray &hex, int expectedTpduOctets)
+{
+    PduDecodeResult result;
+    try {
+        const QByteArray octets = hexToOctets(hex);
+        OctetReader r(octets);
+        SubmitPdu &pdu = result.pdu;
+
+        readCentre(r, pdu);
+        const int tpduStart = r.position();
+        readFirstOctet(r, pdu);
+        pdu.reference = r.take("message reference");
+        readDestination(r, pdu);
+        pdu.protocolId = r.take("protocol identifier");
+        const int dcsAt = r.position();
+        pdu.codingScheme = r.take("data coding scheme");
+        switch (pdu.validityFormat) {
+        case ValidityFormat::None: break;
+        case ValidityFormat::Relative: pdu.validity = r.take(1, "validity period"); break;
+        case ValidityFormat::Enhanced:
+        case ValidityFormat::Absolute: pdu.validity = r.take(7, "validity period"); break;
+        }
+        // Checked after the header fields so a short PDU is reported as such first.
+        if (!isDefaultAlphabet(pdu.codingScheme))
+            throw Fault{PduError::UnsupportedDcs,
+                        QStringLiteral("data coding scheme %1 is not the GSM 7-bit default alphabet")
+                            .arg(pdu.codingScheme, 2, 16, QLatin1Char('0')).toUpper(),
+                        dcsAt};
+        readUserData(r, pdu);
+
+        if (r.remaining() > 0)
+            throw Fault{PduError::TrailingGarbage,
+                        QStringLiteral("%1 octets after the user data").arg(r.remaining()), r.position()};
+        pdu.tpduOctets = r.position() - tpduStart;
+        if (expectedTpduOctets >= 0 && expectedTpduOctets != pdu.tpduOctets)
+            throw Fault{PduError::WrongCount,
+                        QStringLiteral("AT+CMGS announced %1 octets, the TPDU has %2")
+                            .arg(expectedTpduOctets).arg(pdu.tpduOctets),
+                        tpduStart};
+    } catch (const Fault &f) {
+        result.error = f.error;
+        result.message = f.message;
+        result.octet = f.octet;
+    }
+    return result;
+}

@@ -1,0 +1,72 @@
+// Reads an SMS-SUBMIT PDU as a handset receives it after AT+CMGS in PDU mode
+// (3GPP TS 27.005 3.5.1): the service-centre part (TS 24.011 RP address) and
+// then the TPDU of TS 23.040 9.2.2.2, as hex text. Written from the standards
+// alone so that it can judge an encoder it shares nothing with.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+enum class PduError {
+    None,
+    OddLength,        // the hex text has an odd number of digits
+    BadHex,           // a character that is not a hex digit
+    Truncated,        // the text ends inside a header field
+    BadSmscLength,    // service-centre length over 11 octets
+    BadAddress,       // a semi-octet out of place, or an address length over 20 digits
+    NotSubmit,        // message type indicator is not SMS-SUBMIT
+    UnsupportedDcs,   // not the uncompressed GSM 7-bit default alphabet
+    UdlTooLong,       // more than 160 septets
+    UserDataShort,    // fewer octets than the user-data length needs
+    BadUserDataHeader,
+    DanglingEscape,   // the text ends in an escape with nothing to escape
+    TrailingGarbage,  // octets after the user data
+    WrongCount,       // TPDU octet count differs from the one announced
+};
+
+// Values are the TP-VPF bits 4..3 of the first octet.
+enum class ValidityFormat { None = 0, Enhanced = 1, Relative = 2, Absolute = 3 };
+
+struct SubmitPdu {
+    // Service-centre part. Empty number and type -1 when its length is 0,
+    // which tells the phone to use its own stored centre.
+    QString centre;
+    int centreType = -1;
+
+    quint8 firstOctet = 0;
+    bool rejectDuplicates = false;
+    ValidityFormat validityFormat = ValidityFormat::None;
+    bool statusReportRequest = false;
+    bool userDataHeader = false;
+    bool replyPath = false;
+    quint8 reference = 0;
+
+    QString recipient;  // "+" in front for an international number
+    int recipientDigits = 0;
+    quint8 recipientType = 0;
+
+    quint8 protocolId = 0;
+    quint8 codingScheme = 0;
+    QByteArray validity;  // 0, 1 or 7 octets as sent
+
+    int userDataLength = 0;  // septets, header and fill included
+    QByteArray header;       // the user-data header without its length octet
+    QString text;
+    bool fillBitsZero = true;  // unused bits of the last octet are 0
+
+    int tpduOctets = 0;  // octets after the service-centre part
+};
+
+struct PduDecodeResult {
+    PduError error = PduError::None;
+    QString message;  // what is wrong and in which field, for people
+    int octet = -1;   // octet offset in the whole PDU where it went wrong
+    SubmitPdu pdu;    // as far as it was read
+    bool ok() const { return error == PduError::None; }
+};
+
+class PduDecoder {
+public:
+    // expectedTpduOctets < 0 skips the check of the AT+CMGS length.
+    static PduDecodeResult decode(const QByteArray &hex, int expectedTpduOctets = -1);
+};
