@@ -55,6 +55,10 @@ void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 TForm1::TForm1(QWidget *parent)
     : QWidget(parent), ComPort(new TComPort(this)), ui(new Ui::TForm1)
 {
+    // The form's face is not installed on Linux, and fontconfig's stand-in
+    // (DejaVu Sans) is too wide for the fixed control sizes; the condensed cut
+    // fits them at the same point size. A real MS Sans Serif still wins.
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans Condensed"));
     ui->setupUi(this);
     if (QScreen *s = screen())
         move(s->availableGeometry().center() - rect().center());
