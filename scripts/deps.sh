@@ -5,8 +5,8 @@ set -euo pipefail
 
 build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev
             qt6-qpa-plugins fonts-dejavu-core fonts-dejavu-extra fontconfig)
-test_pkgs=(python3-gammu xvfb xauth xdotool clang libclang-rt-14-dev)
-demo_pkgs=(xvfb xauth)
+test_pkgs=(python3-gammu xvfb xauth xdotool xclip clang libclang-rt-14-dev)
+demo_pkgs=(python3 xvfb xauth xdotool xclip)
 
 case "${1:-build}" in
   build) want=("${build_pkgs[@]}") ;;

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Tries vorsend without a phone: builds it, starts the simulated phone on a
+# pseudo-terminal and starts vorsend with that device in its port list.
+# Usage: scripts/demo.sh             the window on your display; you click
+#        scripts/demo.sh --headless  on a virtual display, driven by a script,
+#                                    screenshots in demo-shots/ (or $DEMO_SHOTS)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+
+headless=
+case "${1:-}" in
+  "") ;;
+  --headless) headless=1 ;;
+  *) echo "usage: $0 [--headless]" >&2; exit 2 ;;
+esac
+
+if [ -z "$headless" ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display: neither DISPLAY nor WAYLAND_DISPLAY is set, so the window cannot be shown here."
+  echo "Run instead:  $0 --headless"
+  echo "  (the same steps on a virtual X display, the window driven by a script, screenshots left in a folder)"
+  if [ -t 0 ]; then
+    read -r -p "Run it headless now? [y/N] " answer
+    case "$answer" in [yY]*) exec "$0" --headless ;; esac
+  fi
+  exit 1
+fi
+
+"$root/scripts/deps.sh" demo
+BUILD_DIR="$build" "$root/scripts/build.sh"
+
+if [ -n "$headless" ]; then
+  shots=${DEMO_SHOTS:-$root/demo-shots}
+  mkdir -p "$shots"
+  shots=$(cd "$shots" && pwd)
+  echo "Driving vorsend on a virtual display; the phone's lines are marked 'phone:'."
+  status=0
+  xvfb-run -a -s "-screen 0 1280x1024x24" /usr/bin/python3 "$root/tests/e2e/drive_vorsend.py" --use-display \
+    --vorsend "$build/vorsend/vorsend" --simphone "$build/tools/simphone/simphone" \
+    --grabwindow "$build/tools/grabwindow/grabwindow" --ui "$root/vorsend/ComMainForm.ui" \
+    --shots "$shots" || status=$?
+  echo "Screenshots of each step: $shots"
+  exit $status
+fi
+
+work=$(mktemp -d)
+phone_pid=
+cleanup() {
+  if [ -n "$phone_pid" ]; then
+    kill "$phone_pid" 2>/dev/null || true
+    wait "$phone_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# The phone prints a line for every command it answers and every SMS it
+# receives; they show here while you use the window.
+"$build/tools/simphone/simphone" --path-file "$work/device" &
+phone_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/device" ] && break
+  kill -0 "$phone_pid" 2>/dev/null || { echo "the simulated phone did not start" >&2; exit 1; }
+  sleep 0.1
+done
+[ -s "$work/device" ] || { echo "the simulated phone gave no device path" >&2; exit 1; }
+device=$(head -n 1 "$work/device")
+
+echo "Simulated phone on $device. In the window: \"Search\", then \"Communicate to this  GSM\","
+echo "then the buttons of \"Send SMS\". Close the window to end the demo."
+VORSEND_EXTRA_PORTS="$device${VORSEND_EXTRA_PORTS:+:$VORSEND_EXTRA_PORTS}" "$build/vorsend/vorsend"
