@@ -1,0 +1,3 @@
+if(TARGET vorsendwindow)
+  vorsend_add_test(tst_faults SOURCES tst_faults.cpp formfixture.h LIBS vorsendwindow ptypair)
+endif()
