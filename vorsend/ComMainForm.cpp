@@ -18,6 +18,7 @@
 #include "Unit3.h"
 #include "ansitext.h"
 #include "dialogs.h"
+#include "logview.h"
 #include "smscheck.h"
 #include "textfilters.h"
 
@@ -37,15 +38,6 @@ QString DisplayText(const std::string &chunk)
     s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return s;
-}
-
-void AddLine(QTextEdit *box, const QString &line)
-{
-    QTextCursor c(box->document());
-    c.movePosition(QTextCursor::End);
-    if (!box->document()->isEmpty())
-        c.insertBlock();
-    c.insertText(line);  // plain text: a reply is never read as markup
 }
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -210,8 +202,8 @@ void TForm1::ComPortRxChar(QObject *, int Count)
     }
     if (LastResponse != "OK") {
         const QString line = DisplayText(LastResponse);
-        AddLine(ui->RichEdit2, line);
-        ui->Memo2->appendPlainText(line);
+        TLogView::For(ui->RichEdit2).AddLine(line);
+        TLogView::For(ui->Memo2).AddLine(line);
     }
 }
 
@@ -222,8 +214,8 @@ void TForm1::ComPortLinkFault(const EComPort &Error)
 
 void TForm1::Button2Click()
 {
-    ui->RichEdit2->clear();
-    ui->Memo2->clear();
+    TLogView::For(ui->RichEdit2).Clear();
+    TLogView::For(ui->Memo2).Clear();
 }
 
 // ---- sending ---------------------------------------------------------------
