@@ -2,7 +2,6 @@
 // fields and the PDU. See Unit3.h for the contract of each function.
 #include "Unit3.h"
 
-#include <cmath>
 #include <vector>
 
 int GsmToAnsi[128];
@@ -70,42 +69,56 @@ int GsmExtensionCode(unsigned char ansi)
 
 // ---- bit texts -------------------------------------------------------------
 
+// Each digit goes in front of those collected so far, into a buffer filled
+// from its end, so the text is not moved for every digit. An int has at most
+// 32 of them.
+
 namespace {
-std::string PadTo8(std::string bits)
+// Left-pads the digits ending at `end` with "0" to 8, in the same buffer.
+std::string PadTo8(char *first, const char *end)
 {
-    if (bits.size() < 8)
-        bits.insert(0, 8 - bits.size(), '0');
-    return bits;
+    while (end - first < 8)
+        *--first = '0';
+    return std::string(static_cast<const char *>(first), end);
 }
 } // namespace
 
 std::string IntToBin8(int n)
 {
-    std::string bits;
+    char digits[40];
+    char *const end = digits + sizeof digits;
+    char *first = end;
     while (n >= 2) {
-        bits.insert(bits.begin(), char('0' + n % 2));
+        *--first = char('0' + n % 2);
         n /= 2;
     }
-    bits.insert(bits.begin(), char('0' + n));
-    return PadTo8(bits);
+    *--first = char('0' + n);
+    return PadTo8(first, end);
 }
 
 std::string CharToBin8(int c)
 {
-    std::string bits;
+    char digits[40];
+    char *const end = digits + sizeof digits;
+    char *first = end;
     while (c != 0) {
-        bits.insert(bits.begin(), char('0' + c % 2));
+        *--first = char('0' + c % 2);
         c /= 2;
     }
-    return PadTo8(bits);
+    return PadTo8(first, end);
 }
 
 int BinToInt(const std::string &bits)
 {
+    // The power of two in floating point, truncated: doubled from the last
+    // digit up rather than computed afresh by pow for every digit.
     const int len = int(bits.size());
     int sum = 0;
-    for (int i = 1; i <= len; ++i)
-        sum += (bits[i - 1] - '0') * int(std::pow(2.0, len - i));
+    double power = 1.0;
+    for (int i = len; i >= 1; --i) {
+        sum += (bits[i - 1] - '0') * int(power);
+        power *= 2.0;
+    }
     return sum;
 }
 
@@ -164,8 +177,8 @@ TUserData EncodeUserData(const std::string &text)
     // TS 23.038 6.1.2.1: each octet takes the low bits of the next septet
     // above what is left of the current one; every eighth septet has been
     // used up by its predecessor and a new group of eight starts after it.
-    std::vector<std::string> O;
-    O.reserve(std::size_t(n));
+    // Each octet's bit text goes straight into the hex text.
+    result.hex.reserve(std::size_t(n) * 2);
     int j = 1;
     int a = 1;
     while (j <= n - 1) {
@@ -174,18 +187,14 @@ TUserData EncodeUserData(const std::string &text)
             ++j;
             continue;
         }
-        O.push_back(rightmost(S[j], a) + S[j - 1]);
+        result.hex += hex2(BinToInt(rightmost(S[j], a) + S[j - 1]));
         S[j].resize(S[j].size() - std::size_t(a));
         ++a;
         ++j;
     }
     // Bits of the last septet not yet written, zero-filled on the high side.
     if (!S[n - 1].empty())
-        O.push_back(S[n - 1]);
-
-    result.hex.reserve(O.size() * 2);
-    for (const std::string &octet : O)
-        result.hex += hex2(BinToInt(octet));
+        result.hex += hex2(BinToInt(S[n - 1]));
     return result;
 }
 
@@ -201,6 +210,7 @@ std::string EncodeSemiOctets(const std::string &number)
         return rightmost(CharToBin8(static_cast<unsigned char>(number[i])), 4);
     };
     std::string hex;
+    hex.reserve(len + 1);
     for (std::size_t k = 1; k <= (len + 1) / 2; ++k) {
         // First digit in the low half; "1111" fills an odd count's last octet.
         const std::string octet = 2 * k <= len ? nibble(2 * k - 1) + nibble(2 * k - 2)
@@ -226,6 +236,7 @@ TSubmitPdu BuildSubmitPdu(const std::string &centre, const std::string &recipien
     const TUserData userData = EncodeUserData(text);
 
     TSubmitPdu p;
+    p.pdu.reserve(34 + centreAddress.size() + recipient.size() + userData.hex.size());
     // Service centre address in front of the TPDU (TS 27.005 3.1, TS 24.011 8.2.5.2).
     p.pdu += SmscLengthField(centre);            // length: type octet + address octets
     p.pdu += "91";                               // type of address: international, E.164
