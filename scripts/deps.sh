@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages this project needs, only those not installed.
-# Usage: scripts/deps.sh build|test|demo
+# Usage: scripts/deps.sh build|test|demo|bench
 set -euo pipefail
 
 build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev
             qt6-qpa-plugins fonts-dejavu-core fonts-dejavu-extra fontconfig)
 test_pkgs=(python3-gammu xvfb xauth xdotool xclip clang libclang-rt-14-dev)
 demo_pkgs=(python3 xvfb xauth xdotool xclip)
+bench_pkgs=(libbenchmark-dev xvfb xauth)
 
 case "${1:-build}" in
   build) want=("${build_pkgs[@]}") ;;
   test)  want=("${build_pkgs[@]}" "${test_pkgs[@]}") ;;
   demo)  want=("${build_pkgs[@]}" "${demo_pkgs[@]}") ;;
-  *) echo "usage: $0 build|test|demo" >&2; exit 2 ;;
+  bench) want=("${build_pkgs[@]}" "${bench_pkgs[@]}") ;;
+  *) echo "usage: $0 build|test|demo|bench" >&2; exit 2 ;;
 esac
 
 missing=()
