@@ -3,7 +3,7 @@
 # Usage: scripts/deps.sh build|test|demo|bench
 set -euo pipefail
 
-build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev
+build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
             qt6-qpa-plugins fonts-dejavu-core fonts-dejavu-extra fontconfig)
 test_pkgs=(python3-gammu xvfb xauth xdotool xclip clang libclang-rt-14-dev)
 demo_pkgs=(python3 xvfb xauth xdotool xclip)
