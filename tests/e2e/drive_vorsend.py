@@ -33,7 +33,12 @@ CENTRE = '447700900999'
 FIRST = '4915112345678'
 SECOND = '07700900123'
 MESSAGE = 'Hello from the end-to-end test'
-MIN_PAUSE = 0.049  # the 50 ms pause, less the 1 ms resolution of the phone's log
+# The program pauses 50 ms between the AT+CMGS line and its PDU. The phone's
+# clock sees less when it reads the line late (a busy machine, a sanitizer
+# build), never more than the pause plus that delay; writes back to back would
+# show about 0 ms. So the check asks for most of the pause, not all of it;
+# the exact 50 ms are checked in-process by tst_send.
+MIN_PAUSE = 0.035
 
 
 class CheckFailed(Exception):
@@ -258,7 +263,7 @@ class Run:
         self.copy_box('RichEdit2', 'the two message references', lambda t: t.count('+CMGS:') >= 2)
 
     def check_pauses(self, chunks):
-        """Each AT+CMGS line, then at least 50 ms later, in a read of its
+        """Each AT+CMGS line, then a pause (see MIN_PAUSE), in a read of its
         own, the PDU: times are the phone's, from its log."""
         tokens = [(i, t, tok) for i, (t, chunk) in enumerate(chunks)
                   for tok in re.findall(r'<[0-9A-Z]{2}>|<CR>|<LF>|.', chunk)]
