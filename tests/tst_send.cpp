@@ -257,6 +257,8 @@ void TestSend::refusals_data()
     QTest::newRow("grave accent outside the alphabet") << "Memo3" << "it`s" << "`";
     QTest::newRow("character outside Windows-1252") << "Memo3" << QString::fromUtf8("\xce\x94 and \xe2\x98\xba")
                                                     << QString::fromUtf8("\xce\x94\xe2\x98\xba");
+    QTest::newRow("both kinds named together") << "Memo3" << QString::fromUtf8("\xce\x94 isn`t")
+                                               << QString::fromUtf8("\xce\x94`");
     QTest::newRow("161 septets with the signature")
         << "Memo3" << QString(161 - int(MessageSignature.size()), 'a') << "161";
     QTest::newRow("escapes count twice")

@@ -251,24 +251,20 @@ QString TForm1::FirstDisplayedLineOfMessage() const
     return paragraph.left(line.textLength());
 }
 
-std::string TForm1::ComposeMessage() const
+std::string TForm1::ComposeMessage(QString &notInWindows1252) const
 {
-    QString unmappable;
-    const std::string text = ToAnsi(FirstDisplayedLineOfMessage(), unmappable) + MessageSignature;
-    if (!unmappable.isEmpty())
-        throw std::runtime_error(("The message cannot be sent: an SMS in the GSM 7-bit alphabet "
-                                  "cannot carry these characters: " + unmappable + "\nNothing was sent.")
-                                     .toStdString());
-    return text;
+    return ToAnsi(FirstDisplayedLineOfMessage(), notInWindows1252) + MessageSignature;
 }
 
-void TForm1::CheckBeforeSending(const std::string &text) const
+// Refuses, before any byte is written, what the phone would otherwise get as
+// a different number or a different text.
+void TForm1::CheckBeforeSending(const std::string &text, const QString &notInWindows1252) const
 {
-    const std::string outside = CharsOutsideGsmAlphabet(text);
-    if (!outside.empty())
+    const QString lacking = notInWindows1252 + FromAnsi(CharsOutsideGsmAlphabet(text));
+    if (!lacking.isEmpty())
         throw std::runtime_error(("The message cannot be sent: an SMS in the GSM 7-bit alphabet "
-                                  "cannot carry these characters: " + FromAnsi(outside) +
-                                  "\nNothing was sent.").toStdString());
+                                  "cannot carry these characters: " + lacking + "\nNothing was sent.")
+                                     .toStdString());
     const int septets = SeptetLength(text);
     if (septets > MaxSeptets)
         throw std::runtime_error("The message is too long: with its signature it takes " +
@@ -294,8 +290,9 @@ void TForm1::CheckBeforeSending(const std::string &text) const
 
 void TForm1::Button38Click()
 {
-    const std::string text = ComposeMessage();
-    CheckBeforeSending(text);
+    QString notInWindows1252;
+    const std::string text = ComposeMessage(notInWindows1252);
+    CheckBeforeSending(text, notInWindows1252);
 
     const std::string centre = ui->Edit7->text().toStdString();
     const QLineEdit *recipients[] = {ui->Edit8, ui->Edit1, ui->Edit2};

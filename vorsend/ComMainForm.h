@@ -59,8 +59,8 @@ private:
     void SendCommand(const std::string &mode, const std::string &command);
     void BindEvents();
     QString FirstDisplayedLineOfMessage() const;
-    std::string ComposeMessage() const;
-    void CheckBeforeSending(const std::string &text) const;
+    std::string ComposeMessage(QString &notInWindows1252) const;
+    void CheckBeforeSending(const std::string &text, const QString &notInWindows1252) const;
 
     std::unique_ptr<Ui::TForm1> ui;
 };
