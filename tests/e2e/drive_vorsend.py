@@ -21,7 +21,7 @@ import pngpixels  # noqa: E402
 import windowlayout  # noqa: E402
 from linerelay import LineRelay  # noqa: E402
 from phone import SimPhone  # noqa: E402
-from xsession import Screenshots, XServer, missing_tools, wait_until  # noqa: E402
+from xsession import Screenshots, XServer, end_process, missing_tools, wait_until  # noqa: E402
 
 TITLE = 'Quenzar SMS Sender  Version 5.60'
 BOX_TITLE = 'Quenzar SMS Sender'
@@ -305,13 +305,7 @@ class Run:
         self.check(self.vorsend.poll() is None, f'vorsend ended by itself with status {self.vorsend.returncode}')
 
     def stop(self):
-        if self.vorsend and self.vorsend.poll() is None:
-            self.vorsend.terminate()
-            try:
-                self.vorsend.wait(10)
-            except subprocess.TimeoutExpired:
-                self.vorsend.kill()
-                self.vorsend.wait()
+        end_process(self.vorsend)
         if self.relay:
             self.relay.stop()
         if self.phone:

@@ -6,7 +6,7 @@ import re
 import subprocess
 import threading
 
-from xsession import wait_until
+from xsession import end_process, wait_until
 
 SMS_LINE = re.compile(r'^SMS from-centre=(?P<centre>\S*) to=(?P<to>\S*) text="(?P<text>(?:[^"\\]|\\.)*)" ref=(?P<ref>\d+)$')
 REJECTED_LINE = re.compile(r'^SMS rejected => (?P<result>\+CMS ERROR: \d+)')
@@ -65,13 +65,7 @@ class SimPhone:
         return wait_until(what, lambda: (lambda got: got if test(got) else None)(self.since(mark)), timeout)
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        end_process(self.process)
 
     # ---- parsed views -------------------------------------------------------
 

@@ -8,6 +8,18 @@ import time
 NEEDED_TOOLS = ('Xvfb', 'xdotool', 'xclip')
 
 
+def end_process(process, grace=10):
+    """Asks a child to stop, and kills it if it has not after `grace` seconds."""
+    if process is None or process.poll() is not None:
+        return
+    process.terminate()
+    try:
+        process.wait(grace)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 def missing_tools():
     return [t for t in NEEDED_TOOLS if shutil.which(t) is None]
 
@@ -56,13 +68,7 @@ class XServer:
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
 
     def stop(self):
-        if self.process and self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        end_process(self.process)
 
     # ---- windows ----------------------------------------------------------
 
