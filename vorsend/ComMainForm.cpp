@@ -2,12 +2,10 @@
 
 #include "ui_ComMainForm.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QPlainTextDocumentLayout>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
-#include <QTextCursor>
 #include <QTextLayout>
 
 #include <chrono>
