@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <string>
+
 class PtyPair {
 public:
     PtyPair();
@@ -15,6 +17,8 @@ public:
     PtyPair &operator=(const PtyPair &) = delete;
 
     QString slavePath() const { return slavePath_; }
+    // The same, as the serial layer takes port names.
+    std::string devicePath() const { return slavePath_.toStdString(); }
     int masterFd() const { return master_; }
     // The slave end kept open here; its termios are the line the program set.
     int slaveFd() const { return slaveKeeper_; }

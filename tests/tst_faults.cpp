@@ -23,13 +23,12 @@
 
 namespace {
 
-std::string path(const PtyPair &pty) { return pty.slavePath().toStdString(); }
 
 // A fresh phone on the line: Search and Communicate reach it, and a command
 // gets through. That is what "the window is usable" means here.
 void checkUsableWith(FormFixture &f, PtyPair &phone)
 {
-    f.setPorts({path(phone)});
+    f.setPorts({phone.devicePath()});
     f.click("Button23");
     f.click("Button24");
     QVERIFY(f.form->ComPort->Connected());
@@ -58,7 +57,7 @@ private slots:
 void TestFaults::portGoesAwayDuringSend()
 {
     auto line = std::make_unique<PtyPair>();
-    FormFixture f({path(*line)});
+    FormFixture f({line->devicePath()});
     f.click("Button23");
     f.click("Button24");
     QCOMPARE(line->collect(14), QByteArray("AT+GMI\rAT+GMM\r"));
@@ -152,7 +151,7 @@ void TestFaults::openPermissionDenied()
 {
     PtyPair phone;
     QCOMPARE(::chmod(phone.slavePath().toLocal8Bit().constData(), 0), 0);
-    FormFixture f({path(phone)});
+    FormFixture f({phone.devicePath()});
     f.click("Button23");
 
     int fds[2];
@@ -211,7 +210,7 @@ void TestFaults::silentDevice()
 {
     QFETCH(bool, lineFull);
     PtyPair phone;
-    FormFixture f({path(phone)});
+    FormFixture f({phone.devicePath()});
     f.click("Button23");
     f.click("Button24");
     QCOMPARE(phone.collect(14), QByteArray("AT+GMI\rAT+GMM\r"));
@@ -260,7 +259,7 @@ void TestFaults::silentDevice()
 void TestFaults::communicateTwiceKeepsWaitingReply()
 {
     PtyPair phone;
-    FormFixture f({path(phone)});
+    FormFixture f({phone.devicePath()});
     f.click("Button23");
     f.click("Button24");
     QCOMPARE(phone.collect(14), QByteArray("AT+GMI\rAT+GMM\r"));
@@ -281,9 +280,9 @@ void TestFaults::communicateTwiceKeepsWaitingReply()
 void TestFaults::searchWithLinkOpenThenCommunicate()
 {
     PtyPair a, b;
-    std::vector<std::string> ports{path(a), path(b)};
+    std::vector<std::string> ports{a.devicePath(), b.devicePath()};
     std::sort(ports.begin(), ports.end());
-    PtyPair &first = ports[0] == path(a) ? a : b;
+    PtyPair &first = ports[0] == a.devicePath() ? a : b;
     PtyPair &last = &first == &a ? b : a;
     FormFixture f(ports);
     f.click("Button23");

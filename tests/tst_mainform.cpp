@@ -108,7 +108,7 @@ void TestMainForm::selectorMovesPortBox()
 {
     PtyPair a, b;
     // listed in reverse; the search sorts them
-    std::vector<std::string> ports{b.slavePath().toStdString(), a.slavePath().toStdString()};
+    std::vector<std::string> ports{b.devicePath(), a.devicePath()};
     std::sort(ports.begin(), ports.end());
     FormFixture f({ports[1], ports[0]});
     f.click("Button23");
@@ -121,7 +121,7 @@ void TestMainForm::selectorMovesPortBox()
     f.click("Button24");
     QVERIFY2(f.errors().isEmpty(), qPrintable(f.errors().join('\n')));
     QCOMPARE(QString::fromStdString(f.form->ComPort->Port()), QString::fromStdString(ports[1]));
-    PtyPair &second = (ports[1] == a.slavePath().toStdString()) ? a : b;
+    PtyPair &second = (ports[1] == a.devicePath()) ? a : b;
     PtyPair &first = (&second == &a) ? b : a;
     QCOMPARE(second.collect(14), QByteArray("AT+GMI\rAT+GMM\r"));
     QCOMPARE(first.drain(), QByteArray());
@@ -130,7 +130,7 @@ void TestMainForm::selectorMovesPortBox()
 void TestMainForm::communicateWritesIdentityQueries()
 {
     PtyPair phone;
-    FormFixture f({phone.slavePath().toStdString()});
+    FormFixture f({phone.devicePath()});
     f.click("Button23");
     f.click("Button24");
 
@@ -144,7 +144,7 @@ void TestMainForm::communicateWritesIdentityQueries()
 void TestMainForm::communicateAgainOnSamePortOnlyWrites()
 {
     PtyPair phone;
-    FormFixture f({phone.slavePath().toStdString()});
+    FormFixture f({phone.devicePath()});
     f.click("Button23");
     f.click("Button24");
     QCOMPARE(phone.collect(14), QByteArray("AT+GMI\rAT+GMM\r"));
@@ -197,7 +197,7 @@ void TestMainForm::commandBytes()
     QFETCH(QString, mode);
 
     PtyPair phone;
-    FormFixture f({phone.slavePath().toStdString()});
+    FormFixture f({phone.devicePath()});
     f.click("Button23");
     f.click("Button24");
     phone.collect(14);
@@ -248,7 +248,7 @@ void TestMainForm::stickyMode()
     QFETCH(QString, shown);
 
     PtyPair phone;
-    FormFixture f({phone.slavePath().toStdString()});
+    FormFixture f({phone.devicePath()});
     f.click("Button23");
     f.click("Button24");
     f.click(before.toLatin1().constData());
@@ -296,7 +296,7 @@ void TestMainForm::replyFiltering()
     QFETCH(QString, shown);
 
     PtyPair phone;
-    FormFixture f({phone.slavePath().toStdString()});
+    FormFixture f({phone.devicePath()});
     f.click("Button23");
     f.click("Button24");
     phone.collect(14);
@@ -314,7 +314,7 @@ void TestMainForm::replyFiltering()
 void TestMainForm::nulBytesDropped()
 {
     PtyPair phone;
-    FormFixture f({phone.slavePath().toStdString()});
+    FormFixture f({phone.devicePath()});
     f.click("Button23");
     f.click("Button24");
     ResponseMode = "hard";
@@ -326,7 +326,7 @@ void TestMainForm::nulBytesDropped()
 void TestMainForm::clearLeavesSearchLog()
 {
     PtyPair phone;
-    FormFixture f({phone.slavePath().toStdString()});
+    FormFixture f({phone.devicePath()});
     f.click("Button23");
     f.click("Button24");
     phone.send("\r\nQuenzar\r\n");
@@ -342,7 +342,7 @@ void TestMainForm::clearLeavesSearchLog()
 void TestMainForm::searchWithLinkOpenReopensOnEachPort()
 {
     PtyPair a, b;
-    std::vector<std::string> ports{a.slavePath().toStdString(), b.slavePath().toStdString()};
+    std::vector<std::string> ports{a.devicePath(), b.devicePath()};
     std::sort(ports.begin(), ports.end());
     FormFixture f(ports);
     f.click("Button23");
@@ -370,7 +370,7 @@ void TestMainForm::searchWithLinkOpenReopensOnEachPort()
 void TestMainForm::hangupReportedOnceAndLinkClosed()
 {
     auto phone = std::make_unique<PtyPair>();
-    const std::string path = phone->slavePath().toStdString();
+    const std::string path = phone->devicePath();
     FormFixture f({path});
     f.click("Button23");
     f.click("Button24");
@@ -389,7 +389,7 @@ void TestMainForm::hangupReportedOnceAndLinkClosed()
 
     // a new phone on the line: Communicate opens again
     PtyPair back;
-    f.setPorts({back.slavePath().toStdString()});
+    f.setPorts({back.devicePath()});
     f.click("Button23");
     f.click("Button24");
     QCOMPARE(back.collect(14), QByteArray("AT+GMI\rAT+GMM\r"));

@@ -67,7 +67,7 @@ private:
 void TestSend::init()
 {
     phone = std::make_unique<PtyPair>();
-    f = std::make_unique<FormFixture>(std::vector<std::string>{phone->slavePath().toStdString()});
+    f = std::make_unique<FormFixture>(std::vector<std::string>{phone->devicePath()});
 }
 
 void TestSend::cleanup()

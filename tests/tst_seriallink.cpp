@@ -24,11 +24,6 @@ Q_DECLARE_METATYPE(TBaudRate)
 
 namespace {
 
-std::string path(const PtyPair &pty)
-{
-    return pty.slavePath().toStdString();
-}
-
 // A link opened the way the window opens it: 115200 set before the first open.
 struct Link {
     PtyPair pty;
@@ -39,7 +34,7 @@ struct Link {
     Link()
     {
         port.SetBaudRate(br115200);
-        port.SetPort(path(pty));
+        port.SetPort(pty.devicePath());
         port.Open();
         port.OnRxChar = [this](QObject *, int count) {
             counts.push_back(count);
@@ -128,7 +123,7 @@ void TstSerialLink::lineSettings()
     PtyPair pty;
     TComPort port;
     port.SetBaudRate(rate);
-    port.SetPort(path(pty));
+    port.SetPort(pty.devicePath());
     port.Open();
     QVERIFY(port.Connected());
 
@@ -152,7 +147,7 @@ void TstSerialLink::baudTakesEffectAtNextOpen()
 {
     PtyPair pty;
     TComPort port;
-    port.SetPort(path(pty));
+    port.SetPort(pty.devicePath());
     port.SetBaudRate(br9600);
     port.Open();
     port.SetBaudRate(br115200);
@@ -245,7 +240,7 @@ void TstSerialLink::readStrReturnsAtMostCount()
 {
     PtyPair pty;
     TComPort port;
-    port.SetPort(path(pty));
+    port.SetPort(pty.devicePath());
     port.Open();
     int waiting = 0;
     port.OnRxChar = [&](QObject *sender, int count) {
@@ -360,7 +355,7 @@ void TstSerialLink::openPermissionDenied()
             report = "cannot drop root";
         else {
             TComPort port;
-            port.SetPort(path(pty));
+            port.SetPort(pty.devicePath());
             try {
                 port.Open();
             } catch (const EComPort &e) {
@@ -380,7 +375,7 @@ void TstSerialLink::openPermissionDenied()
     ::waitpid(child, nullptr, 0);
     if (report == "cannot drop root")
         QSKIP("running as root and cannot switch to nobody, so no open is refused");
-    const std::string prefix = std::to_string(EACCES) + "|Unable to open com port " + path(pty)
+    const std::string prefix = std::to_string(EACCES) + "|Unable to open com port " + pty.devicePath()
                                + ": Permission denied";
     QVERIFY2(report.rfind(prefix, 0) == 0, report.c_str());
     QVERIFY2(report.find("dialout") != std::string::npos, report.c_str());
@@ -410,7 +405,7 @@ void TstSerialLink::writeWithoutLink()
     PtyPair pty;
     TComPort port;
     if (openedBefore) {
-        port.SetPort(path(pty));
+        port.SetPort(pty.devicePath());
         port.Open();
         port.Close();
         port.Close();  // no effect when closed
@@ -437,7 +432,7 @@ void TstSerialLink::setPortSameNameKeepsLink()
     link.port.OnRxChar = nullptr;
     link.pty.send("pending");
     QTest::qWait(100);
-    link.port.SetPort(path(link.pty));
+    link.port.SetPort(link.pty.devicePath());
     // A reopen would have dropped what was waiting.
     QCOMPARE(link.port.ReadStr(100), std::string("pending"));
 }
@@ -446,15 +441,15 @@ void TstSerialLink::setPortReopensUnderNewName()
 {
     Link link;
     PtyPair other;
-    link.port.SetPort(path(other));
+    link.port.SetPort(other.devicePath());
     QVERIFY(link.port.Connected());
-    QCOMPARE(link.port.Port(), path(other));
+    QCOMPARE(link.port.Port(), other.devicePath());
     link.port.WriteStr("AT\r");
     QCOMPARE(other.collect(3), QByteArray("AT\r"));
     QCOMPARE(link.pty.drain(), QByteArray());
     // The old device was released: another link may take it.
     TComPort second;
-    second.SetPort(path(link.pty));
+    second.SetPort(link.pty.devicePath());
     second.Open();
     QVERIFY(second.Connected());
 }
@@ -480,11 +475,11 @@ void TstSerialLink::releaseFreesDevice()
     QFETCH(bool, destroy);
     PtyPair pty;
     auto first = std::make_unique<TComPort>();
-    first->SetPort(path(pty));
+    first->SetPort(pty.devicePath());
     first->Open();
     // While held, the device is locked against a second user.
     TComPort second;
-    second.SetPort(path(pty));
+    second.SetPort(pty.devicePath());
     const EComPort busy = expectThrow([&] { second.Open(); });
     QVERIFY(QString::fromStdString(busy.what()).startsWith("Unable to open com port " + pty.slavePath() + ": "));
     QVERIFY2(!QString::fromStdString(busy.what()).contains("dialout"), busy.what());  // not a rights problem
@@ -565,8 +560,8 @@ void TstSerialLink::systemPortsIncludeExtraPaths()
     Ports list;
     port.EnumComPorts(list);
     qputenv("VORSEND_EXTRA_PORTS", "");
-    QCOMPARE(std::count(list.begin(), list.end(), path(a)), 1L);
-    QCOMPARE(std::count(list.begin(), list.end(), path(b)), 1L);
+    QCOMPARE(std::count(list.begin(), list.end(), a.devicePath()), 1L);
+    QCOMPARE(std::count(list.begin(), list.end(), b.devicePath()), 1L);
     QVERIFY(std::is_sorted(list.begin(), list.end(), [](const std::string &x, const std::string &y) {
         return QString::fromStdString(x).compare(QString::fromStdString(y), Qt::CaseInsensitive) < 0;
     }));
@@ -587,7 +582,7 @@ void TstSerialLink::hangupReportedOnceAndClosed()
     QTest::qWait(300);  // a dead line would keep Qt's error signal firing meanwhile
 
     QCOMPARE(int(faults.size()), 1);
-    QVERIFY2(faults[0].rfind("Lost the link on com port " + path(link.pty) + ": ", 0) == 0, faults[0].c_str());
+    QVERIFY2(faults[0].rfind("Lost the link on com port " + link.pty.devicePath() + ": ", 0) == 0, faults[0].c_str());
     QVERIFY(!connectedInHandler);
     QVERIFY(!link.port.Connected());
     QVERIFY2(link.port.ErrorSlotRuns() <= 5, qPrintable(QString::number(link.port.ErrorSlotRuns())));
@@ -596,7 +591,7 @@ void TstSerialLink::hangupReportedOnceAndClosed()
 
     // The device is back (a new pair standing in for the replugged modem).
     PtyPair back;
-    link.port.SetPort(path(back));
+    link.port.SetPort(back.devicePath());
     link.port.Open();
     link.port.WriteStr("AT\r");
     QCOMPARE(back.collect(3), QByteArray("AT\r"));

@@ -222,7 +222,7 @@ void TestSoak::floodWhileCommandsArePressed()
                 sent += ch;
 
     PtyPair line;
-    FormFixture f({line.slavePath().toStdString()});
+    FormFixture f({line.devicePath()});
     f.click("Button23");
     f.click("Button24");
     QCOMPARE(line.collect(14), QByteArray("AT+GMI\rAT+GMM\r"));
