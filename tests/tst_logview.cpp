@@ -32,11 +32,11 @@ struct Box {
         if (rich) {
             auto *r = new QTextEdit;
             widget.reset(r);
-            view = &TLogView::For(r);
+            view = new TLogView(r);  // owned by the box
         } else {
             auto *p = new QPlainTextEdit;
             widget.reset(p);
-            view = &TLogView::For(p);
+            view = new TLogView(p);  // owned by the box
         }
         widget->resize(300, 120);
         widget->show();

@@ -50,6 +50,8 @@ TForm1::TForm1(QWidget *parent)
     // fits them at the same point size. A real MS Sans Serif still wins.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans Condensed"));
     ui->setupUi(this);
+    ResponseLog = new TLogView(ui->RichEdit2);
+    ModemLog = new TLogView(ui->Memo2);
     if (QScreen *s = screen())
         move(s->availableGeometry().center() - rect().center());
     BindEvents();
@@ -200,8 +202,8 @@ void TForm1::ComPortRxChar(QObject *, int Count)
     }
     if (LastResponse != "OK") {
         const QString line = DisplayText(LastResponse);
-        TLogView::For(ui->RichEdit2).AddLine(line);
-        TLogView::For(ui->Memo2).AddLine(line);
+        ResponseLog->AddLine(line);
+        ModemLog->AddLine(line);
     }
 }
 
@@ -212,8 +214,8 @@ void TForm1::ComPortLinkFault(const EComPort &Error)
 
 void TForm1::Button2Click()
 {
-    TLogView::For(ui->RichEdit2).Clear();
-    TLogView::For(ui->Memo2).Clear();
+    ResponseLog->Clear();
+    ModemLog->Clear();
 }
 
 // ---- sending ---------------------------------------------------------------

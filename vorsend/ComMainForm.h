@@ -10,6 +10,7 @@
 #include "seriallink.h"
 
 namespace Ui { class TForm1; }
+class TLogView;
 
 // Modem state shared by the command, display and send handlers. All of them
 // run on the GUI thread, one at a time, so no lock is needed.
@@ -63,4 +64,6 @@ private:
     void CheckBeforeSending(const std::string &text, const QString &notInWindows1252) const;
 
     std::unique_ptr<Ui::TForm1> ui;
+    TLogView *ResponseLog = nullptr;  // RichEdit2, owned by it
+    TLogView *ModemLog = nullptr;     // Memo2, owned by it
 };

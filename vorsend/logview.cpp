@@ -25,18 +25,6 @@ TLogView::TLogView(QPlainTextEdit *box) : TLogView(box, box->document()) {}
 
 TLogView::TLogView(QTextEdit *box) : TLogView(box, box->document()) {}
 
-template <class Box>
-TLogView &TLogView::Of(Box *box)
-{
-    if (auto *view = box->template findChild<TLogView *>(QString(), Qt::FindDirectChildrenOnly))
-        return *view;
-    return *new TLogView(box);
-}
-
-TLogView &TLogView::For(QPlainTextEdit *box) { return Of(box); }
-
-TLogView &TLogView::For(QTextEdit *box) { return Of(box); }
-
 TLogView::TLogView(QAbstractScrollArea *box, QTextDocument *document)
     : QObject(box), box_(box), document_(document)
 {

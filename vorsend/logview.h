@@ -15,12 +15,9 @@ class QTextEdit;
 class TLogView : public QObject {
     Q_OBJECT
 public:
+    // The view is a child of the box and lives as long as it.
     explicit TLogView(QPlainTextEdit *box);
     explicit TLogView(QTextEdit *box);
-
-    // The box's log view, made on first use; it lives as long as the box.
-    static TLogView &For(QPlainTextEdit *box);
-    static TLogView &For(QTextEdit *box);
 
     // Adds text as the new last paragraph; line breaks in it start more.
     // The document holds it on return; the box shows it by the next frame.
@@ -30,8 +27,6 @@ public:
 
 private:
     TLogView(QAbstractScrollArea *box, QTextDocument *document);
-    template <class Box>
-    static TLogView &Of(Box *box);
     void holdPainting();
     void showFrame();
     void scrollToEnd();
