@@ -265,7 +265,8 @@ void TForm1::CheckBeforeSending(const std::string &text, const QString &notInWin
         throw std::runtime_error(("The message cannot be sent: an SMS in the GSM 7-bit alphabet "
                                   "cannot carry these characters: " + lacking + "\nNothing was sent.")
                                      .toStdString());
-    const int septets = SeptetLength(text);
+    // The user-data length the PDU would carry: escape pairs count twice.
+    const int septets = EncodeUserData(text).septets;
     if (septets > MaxSeptets)
         throw std::runtime_error("The message is too long: with its signature it takes " +
                                  std::to_string(septets) + " characters of the GSM alphabet, and one SMS "

@@ -32,11 +32,3 @@ std::string CharsOutsideGsmAlphabet(const std::string &text)
             out.push_back(char(c));
     return out;
 }
-
-int SeptetLength(const std::string &text)
-{
-    int n = 0;
-    for (unsigned char c : text)
-        n += GsmExtensionCode(c) >= 0 ? 2 : 1;
-    return n;
-}

@@ -15,6 +15,3 @@ bool IsDialableNumber(const std::string &number);
 // The characters of text (Windows-1252) that the GSM 7-bit alphabet and its
 // extension table lack, each once, in order of first appearance.
 std::string CharsOutsideGsmAlphabet(const std::string &text);
-
-// Septets the text takes, escape pairs counted as two.
-int SeptetLength(const std::string &text);
