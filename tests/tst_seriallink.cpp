@@ -4,6 +4,7 @@
 #include "seriallink.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <cerrno>
@@ -79,7 +80,8 @@ private slots:
     void writeArrivesExactly_data();
     void writeArrivesExactly();
     void emptyWriteSendsNothing();
-    void writeCutShortByTimeoutReturnsQuietly();
+    void writeCutShortByTimeoutThrows_data();
+    void writeCutShortByTimeoutThrows();
     void readsChunksAsTheyArrive();
     void readStrReturnsAtMostCount();
     void nulBytesDropped();
@@ -195,29 +197,69 @@ void TstSerialLink::emptyWriteSendsNothing()
     QCOMPARE(link.pty.collect(1), QByteArray("X"));
 }
 
-void TstSerialLink::writeCutShortByTimeoutReturnsQuietly()
+// How the line towards the phone gets stuck.
+enum class Stuck { FlowStopped, PhoneNeverReads };
+Q_DECLARE_METATYPE(Stuck)
+
+void TstSerialLink::writeCutShortByTimeoutThrows_data()
 {
+    QTest::addColumn<Stuck>("stuck");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("output stopped on the line (XOFF)") << Stuck::FlowStopped << QByteArray("AT+CMGF=0\r\n");
+    QTest::newRow("phone never reads, its buffer full") << Stuck::PhoneNeverReads << QByteArray("AT\r");
+}
+
+void TstSerialLink::writeCutShortByTimeoutThrows()
+{
+    QFETCH(Stuck, stuck);
+    QFETCH(QByteArray, text);
     Link link;
-    // Fill the line towards the phone (which never reads) from the slave end
-    // kept by the fixture, so the next write cannot get through.
     const int fd = link.pty.slaveFd();
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    // The kernel moves queued bytes on in the background; full means that two
-    // rounds a little apart both find no room.
-    const QByteArray junk(4096, 'j');
-    for (int emptyRounds = 0; emptyRounds < 2;) {
-        ssize_t put = 0, n;
-        while ((n = ::write(fd, junk.constData(), size_t(junk.size()))) > 0)
-            put += n;
-        emptyRounds = put == 0 ? emptyRounds + 1 : 0;
-        QThread::msleep(20);
+    if (stuck == Stuck::FlowStopped) {
+        QCOMPARE(::tcflow(fd, TCOOFF), 0);
+    } else {
+        // Fill the line towards the phone from the slave end kept by the
+        // fixture. The kernel moves queued bytes on in the background; full
+        // means that two rounds a little apart both find no room.
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        const QByteArray junk(4096, 'j');
+        for (int emptyRounds = 0; emptyRounds < 2;) {
+            ssize_t put = 0, n;
+            while ((n = ::write(fd, junk.constData(), size_t(junk.size()))) > 0)
+                put += n;
+            emptyRounds = put == 0 ? emptyRounds + 1 : 0;
+            QThread::msleep(20);
+        }
     }
     QElapsedTimer clock;
     clock.start();
-    link.port.WriteStr("AT\r");  // 1000 ms + 3 x 100 ms allowed
+    const EComPort e = expectThrow([&] { link.port.WriteStr(bytes(text)); });
     const qint64 took = clock.elapsed();
-    QVERIFY2(took >= 1200 && took < 5000, qPrintable(QString::number(took)));
-    QVERIFY(link.port.Connected());
+    const qint64 allowed = 1000 + 100 * text.size();
+    QVERIFY2(took >= allowed - 50 && took < allowed + 2000, qPrintable(QString::number(took)));
+    QVERIFY(e.Origin() == EComPort::TOrigin::System);
+    QCOMPARE(e.SystemCode(), ETIMEDOUT);
+    const QRegularExpression form("^Unable to write to com port " + QRegularExpression::escape(link.pty.slavePath())
+                                  + ": the write timed out after (\\d+) of " + QString::number(text.size())
+                                  + " bytes went out$");
+    const QRegularExpressionMatch m = form.match(QString::fromStdString(e.what()));
+    QVERIFY2(m.hasMatch(), e.what());
+    QVERIFY(link.port.Connected());  // stuck, not gone
+
+    // Let the line go: the phone gets exactly the bytes the text counted,
+    // and the link still works.
+    if (stuck == Stuck::FlowStopped)
+        QCOMPARE(::tcflow(fd, TCOON), 0);
+    QByteArray arrived, got;
+    do {
+        got = link.pty.collectUntil([](const QByteArray &) { return false; }, 100);
+        arrived += got;
+    } while (!got.isEmpty());
+    while (arrived.startsWith('j'))
+        arrived.remove(0, 1);
+    QCOMPARE(arrived, text.left(m.captured(1).toInt()));
+    link.port.WriteStr("AT\r");
+    QCOMPARE(link.pty.collect(3), QByteArray("AT\r"));
 }
 
 void TstSerialLink::readsChunksAsTheyArrive()

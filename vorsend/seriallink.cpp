@@ -1,5 +1,7 @@
 #include "seriallink.h"
 
+#include "portholders.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QSerialPort>
@@ -61,12 +63,20 @@ int errnoOf(QSerialPort::SerialPortError error)
     }
 }
 
+// Where the device of a port name is: a bare name is one in /dev.
+std::string deviceLocation(const std::string &port)
+{
+    return port.rfind('/', 0) == 0 ? port : "/dev/" + port;
+}
+
 std::string openFailure(const std::string &port, const std::string &why, int code)
 {
     std::string text = "Unable to open com port " + port + ": " + why;
     if (code == EACCES || code == EPERM)
         text += ". The user must be allowed to use serial devices "
                 "(on Debian: a member of the dialout group)";
+    else if (code == EBUSY)
+        text += PortHolders::BusyText(deviceLocation(port));
     return text;
 }
 
@@ -133,7 +143,7 @@ void TComPort::Open()
     // Qt takes a lock file named after the port before it opens the device, so
     // two programs trying the same missing name would see a lock error instead
     // of the real one. A missing device is told apart here first.
-    const std::string location = port_.rfind('/', 0) == 0 ? port_ : "/dev/" + port_;
+    const std::string location = deviceLocation(port_);
     struct stat st;
     if (::stat(location.c_str(), &st) != 0) {
         const int code = errno;
@@ -162,6 +172,7 @@ void TComPort::Open()
     faultPending_ = false;
     serial_->clearError();
     state_ = TState::Open;
+    ++openCount_;
 }
 
 // DTR up, RTS down. A pseudo-terminal has no modem lines and answers these
@@ -221,8 +232,14 @@ void TComPort::WriteStr(const std::string &text)
         int code = (n < 0) ? errno : EAGAIN;
         if (code == EAGAIN || code == EWOULDBLOCK) {
             const qint64 left = deadline.remainingTime();
-            if (left <= 0)
-                return;  // cut short by the write time-out
+            if (left <= 0) {
+                // The line is stuck, not gone: the link stays open.
+                throw EComPort(EComPort::TOrigin::System,
+                               "Unable to write to com port " + port_ + ": the write timed out after "
+                                   + std::to_string(done) + " of " + std::to_string(text.size())
+                                   + " bytes went out",
+                               ETIMEDOUT);
+            }
             pollfd p{fd, POLLOUT, 0};
             const int r = ::poll(&p, 1, int(left));
             if (r < 0 && errno != EINTR) {

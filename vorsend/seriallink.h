@@ -43,13 +43,19 @@ public:
     void SetPort(const std::string &name);
 
     // 8N1, DTR raised, RTS low, no flow control, NULs dropped. No effect when
-    // already open. Throws EComPort "Unable to open com port ..." on failure.
+    // already open. Throws EComPort "Unable to open com port ..." on failure;
+    // when another process holds the device the text names it where the
+    // system shows it, with advice when that is ModemManager.
     void Open();
     void Close();  // no effect when closed
     bool Connected() const;
+    // How many times the link was opened: tells one link from the next, as a
+    // device's own state (its modes, a half-received line) ends with its link.
+    int OpenCount() const { return openCount_; }
 
-    // Blocking write of all bytes, at most 1000 ms + 100 ms a byte; a write cut
-    // short by that time-out returns quietly. Throws when closed or on failure.
+    // Blocking write of all bytes, at most 1000 ms + 100 ms a byte. Throws when
+    // closed, on failure, and when that time-out cuts the write short (System,
+    // ETIMEDOUT, the text says how many bytes went out; the link stays open).
     void WriteStr(const std::string &text);
     // Up to count of the received bytes waiting, oldest first.
     std::string ReadStr(int count);
@@ -99,5 +105,6 @@ private:
     std::string faultText_;
     int faultCode_ = 0;
     int errorSlotRuns_ = 0;
+    int openCount_ = 0;
     TPortLister lister_;
 };
