@@ -459,8 +459,9 @@ void TestSimphone::submitsPdu_data()
     QTest::newRow("count not a number") << QByteArray("AT+CMGS=abc\r") << QByteArray("\r\n+CMS ERROR: 304\r\n") << 0;
     QTest::newRow("count zero") << QByteArray("AT+CMGS=0\r") << QByteArray("\r\n+CMS ERROR: 304\r\n") << 0;
     QTest::newRow("count over 164") << QByteArray("AT+CMGS=165\r") << QByteArray("\r\n+CMS ERROR: 304\r\n") << 0;
-    QTest::newRow("text mode") << QByteArray("AT+CMGF=1\rAT+CMGS=\"5678\"\r") << QByteArray("\r\nOK\r\n\r\n+CMS ERROR: 302\r\n")
-                               << 0;
+    // Text mode takes the bytes as text for the number given: no PDU message.
+    QTest::newRow("text mode") << QByteArray("AT+CMGF=1\rAT+CMGS=\"5678\"\rhello\x1A")
+                               << "\r\nOK\r\n" + prompt + "\r\n+CMGS: 1\r\n\r\nOK\r\n" << 0;
 }
 
 void TestSimphone::submitsPdu()

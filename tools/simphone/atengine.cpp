@@ -5,6 +5,7 @@ namespace {
 constexpr int MaxLine = 512;                  // longer command lines are refused whole
 constexpr int MaxPduDigits = 2 * (12 + 164);  // centre part plus the largest TPDU
 constexpr int MaxTpduOctets = 164;
+constexpr int MaxText = 1600;                // ten parts' worth, as a phone that splits it
 constexpr char CtrlZ = 26;
 constexpr char Esc = 27;
 constexpr char Backspace = 8;
@@ -12,8 +13,6 @@ constexpr char Delete = 127;
 
 const QByteArray Ok = "OK";
 const QByteArray Error = "ERROR";
-
-QByteArray framed(const QByteArray &text) { return "\r\n" + text + "\r\n"; }
 
 // TS 27.005 3.2.5 message service failure result.
 QByteArray cmsError(int code) { return "+CMS ERROR: " + QByteArray::number(code); }
@@ -84,7 +83,20 @@ AtEvent event(AtEvent::Kind kind, const QByteArray &line, const QByteArray &resu
     return e;
 }
 
+bool isSubmitLine(const QByteArray &line)
+{
+    const QByteArray upper = line.trimmed().toUpper();
+    const int at = int(upper.indexOf("AT"));
+    return at >= 0 && withoutBlanks(upper.mid(at + 2)).startsWith("+CMGS=");
+}
+
 }  // namespace
+
+void AtOutput::add(AtWriteKind kind, const QByteArray &bytes)
+{
+    writes += bytes;
+    kinds += kind;
+}
 
 QByteArray AtOutput::joined() const
 {
@@ -94,22 +106,148 @@ QByteArray AtOutput::joined() const
     return all;
 }
 
-AtEngine::AtEngine(PhoneProfile profile)
-    : profile_(std::move(profile)), clock_([] { return QDateTime::currentDateTime(); })
+AtEngine::AtEngine(PhoneIdentity identity, AtBehaviour behaviour)
+    : identity_(std::move(identity)), behaviour_(std::move(behaviour)),
+      clock_([] { return QDateTime::currentDateTime(); }), echo_(behaviour_.echo), textMode_(behaviour_.textMode)
 {
+}
+
+QByteArray AtEngine::framed(const QByteArray &text) const
+{
+    return "\r\n" + text + (behaviour_.crCrLf ? "\r\r\n" : "\r\n");
+}
+
+bool AtEngine::commandRunning() const
+{
+    return state_ == State::Running || state_ == State::Submitting || state_ == State::NoPrompt;
+}
+
+bool AtEngine::idle() const
+{
+    return state_ == State::Command && line_.isEmpty() && queued_.isEmpty();
 }
 
 AtOutput AtEngine::feed(const QByteArray &bytes)
 {
     AtOutput out;
-    for (char c : bytes) {
-        if (state_ == State::Command)
-            onCommandByte(c, out);
-        else
-            onPduByte(c, out);
-    }
+    consume(bytes, out, false);
     flushEcho(out);
     return out;
+}
+
+AtOutput AtEngine::finish()
+{
+    AtOutput out;
+    if (step_ != Step::None)
+        finishInto(out);
+    flushEcho(out);
+    return out;
+}
+
+void AtEngine::consume(const QByteArray &bytes, AtOutput &out, bool replay)
+{
+    for (int i = 0; i < int(bytes.size()); ++i) {
+        const char c = bytes[i];
+        if (commandRunning()) {
+            onRunningByte(bytes, i, out, replay);
+        } else if (state_ == State::Command) {
+            onCommandByte(c, out);
+        } else {
+            onSubmitByte(c, out);
+        }
+        if (!deferred_) {
+            while (step_ != Step::None)
+                finishInto(out);
+        }
+    }
+}
+
+void AtEngine::onRunningByte(const QByteArray &bytes, int at, AtOutput &out, bool replay)
+{
+    const char c = bytes[at];
+    if (c == '\n' && lineJustEnded_) {
+        lineJustEnded_ = false;  // the LF of the CR LF that started the command
+        return;
+    }
+    lineJustEnded_ = false;
+    if (state_ == State::NoPrompt && c == Esc) {
+        cancelSubmit(QStringLiteral("no prompt given"), out);
+        return;
+    }
+    if (!replay)
+        noteEarly(c, out);
+    if (behaviour_.abortOnInput) {
+        abortRunning(bytes.mid(at), out);  // the aborting character itself is dropped
+        return;
+    }
+    if (state_ != State::NoPrompt)
+        queued_ += c;  // without a prompt nothing the host sends is taken as a PDU
+}
+
+QString AtEngine::waitingFor() const
+{
+    const bool prompt = state_ == State::NoPrompt || (state_ == State::Running && isSubmitLine(running_));
+    return prompt ? QStringLiteral("prompt") : QStringLiteral("result");
+}
+
+void AtEngine::noteEarly(char c, AtOutput &out)
+{
+    const QString before = waitingFor();
+    if (!out.events.isEmpty()) {
+        AtEvent &last = out.events.last();
+        if (last.kind == AtEvent::Kind::EarlyInput && last.command == running_ && last.detail == before) {
+            last.line += c;
+            return;
+        }
+    }
+    AtEvent e = event(AtEvent::Kind::EarlyInput, QByteArray(1, c), {}, before);
+    e.command = running_;
+    out.events += e;
+}
+
+void AtEngine::abortRunning(const QByteArray &input, AtOutput &out)
+{
+    AtEvent e = event(AtEvent::Kind::Aborted, input, Error, waitingFor());
+    e.command = running_;
+    state_ = State::Command;
+    step_ = Step::None;
+    pdu_.clear();
+    running_.clear();
+    reply(AtWriteKind::Final, framed(Error), out);
+    out.events += e;
+}
+
+void AtEngine::startStep(Step step)
+{
+    step_ = step;
+    ++stepNumber_;
+}
+
+void AtEngine::finishInto(AtOutput &out)
+{
+    const Step step = step_;
+    step_ = Step::None;
+    switch (step) {
+    case Step::None:
+        return;
+    case Step::Reply:
+    case Step::Prompt:
+        state_ = State::Command;
+        runLine(running_, runningOverflow_, out);
+        break;
+    case Step::SubmitResult:
+        state_ = State::Command;
+        if (textMode_)
+            finishTextSubmit(out);
+        else
+            finishSubmit(out);
+        break;
+    }
+    if (!commandRunning() && state_ != State::Pdu && state_ != State::Text)
+        running_.clear();
+    const QByteArray waiting = queued_;
+    queued_.clear();
+    consume(waiting, out, true);
 }
 
 void AtEngine::echoByte(char c)
@@ -121,15 +259,15 @@ void AtEngine::echoByte(char c)
 void AtEngine::flushEcho(AtOutput &out)
 {
     if (!echoed_.isEmpty())
-        out.writes += echoed_;
+        out.add(AtWriteKind::Echo, echoed_);
     echoed_.clear();
 }
 
 // Echo goes out ahead of the reply it led to, as it was typed first.
-void AtEngine::reply(const QByteArray &bytes, AtOutput &out)
+void AtEngine::reply(AtWriteKind kind, const QByteArray &bytes, AtOutput &out)
 {
     flushEcho(out);
-    out.writes += bytes;
+    out.add(kind, bytes);
 }
 
 void AtEngine::onCommandByte(char c, AtOutput &out)
@@ -142,12 +280,12 @@ void AtEngine::onCommandByte(char c, AtOutput &out)
         line_.clear();
         lineOverflow_ = false;
         lineJustEnded_ = true;
-        if (overflow) {
-            reply(framed(Error), out);
-            out.events += event(AtEvent::Kind::Command, line, Error, QStringLiteral("line too long"));
-            return;
-        }
-        runLine(line, out);
+        if (line.trimmed().isEmpty())
+            return;  // an empty line gets no answer (V.250 5.2.1)
+        running_ = overflow ? line : line.trimmed();
+        runningOverflow_ = overflow;
+        state_ = State::Running;
+        startStep(isSubmitLine(line) && !runningOverflow_ ? Step::Prompt : Step::Reply);
         return;
     }
     if (c == Backspace || c == Delete) {
@@ -166,16 +304,33 @@ void AtEngine::onCommandByte(char c, AtOutput &out)
         lineOverflow_ = true;
 }
 
-void AtEngine::runLine(const QByteArray &raw, AtOutput &out)
+void AtEngine::sendReply(const QByteArray &line, const QList<QByteArray> &info, const QByteArray &result,
+                         AtOutput &out)
 {
+    for (const QByteArray &l : info)
+        reply(AtWriteKind::Info, framed(behaviour_.leadingBlank ? " " + l : l), out);
+    const bool leaveOut = result == Ok && !info.isEmpty() && behaviour_.missingOk == MissingOk::AfterAnyInfo;
+    if (leaveOut) {
+        out.events += event(AtEvent::Kind::Command, line, {}, QStringLiteral("OK left out"));
+        return;
+    }
+    reply(AtWriteKind::Final, framed(result), out);
+    out.events += event(AtEvent::Kind::Command, line, result);
+}
+
+void AtEngine::runLine(const QByteArray &raw, bool overflow, AtOutput &out)
+{
+    if (overflow) {
+        reply(AtWriteKind::Final, framed(Error), out);
+        out.events += event(AtEvent::Kind::Command, raw, Error, QStringLiteral("line too long"));
+        return;
+    }
     const QByteArray line = raw.trimmed();
-    if (line.isEmpty())
-        return;  // an empty line gets no answer (V.250 5.2.1)
     // Anything before the "AT" prefix is noise, e.g. a PDU the phone refused
     // to prompt for: hex digits never form "AT".
     const int at = int(line.toUpper().indexOf("AT"));
     if (at < 0) {
-        reply(framed(Error), out);
+        reply(AtWriteKind::Final, framed(Error), out);
         out.events += event(AtEvent::Kind::Command, line, Error, QStringLiteral("no AT prefix"));
         return;
     }
@@ -183,23 +338,25 @@ void AtEngine::runLine(const QByteArray &raw, AtOutput &out)
     const QByteArray upper = body.toUpper();
     if (upper.startsWith("+CMGS=")) {
         const QByteArray result = startSubmit(body.mid(6));
-        if (result.isEmpty()) {
-            reply("\r\n> ", out);
-            out.events += event(AtEvent::Kind::Command, line, "> ");
-        } else {
-            reply(framed(result), out);
+        if (!result.isEmpty()) {
+            reply(AtWriteKind::Final, framed(result), out);
             out.events += event(AtEvent::Kind::Command, line, result);
+            return;
         }
+        running_ = line;  // kept for the report until the result
+        if (!behaviour_.prompt) {
+            state_ = State::NoPrompt;
+            out.events += event(AtEvent::Kind::Command, line, {}, QStringLiteral("no prompt given"));
+            return;
+        }
+        state_ = textMode_ ? State::Text : State::Pdu;
+        reply(AtWriteKind::Prompt, "\r\n> ", out);
+        out.events += event(AtEvent::Kind::Command, line, "> ");
         return;
     }
     QList<QByteArray> info;
     const QByteArray result = execute(body, info);
-    QByteArray bytes;
-    for (const QByteArray &l : info)
-        bytes += framed(l);
-    bytes += framed(result);
-    reply(bytes, out);
-    out.events += event(AtEvent::Kind::Command, line, result);
+    sendReply(line, info, result, out);
 }
 
 QByteArray AtEngine::execute(const QByteArray &body, QList<QByteArray> &info)
@@ -213,36 +370,36 @@ QByteArray AtEngine::execute(const QByteArray &body, QList<QByteArray> &info)
         return Ok;
     }
     if (u == "Z") {
-        echo_ = true;
-        textMode_ = false;
+        echo_ = behaviour_.echo;
+        textMode_ = behaviour_.textMode;
         return Ok;
     }
     if (u == "I" || u == "I0") {
-        info << profile_.maker + " " + profile_.model << "Revision " + profile_.revision;
+        info << identity_.maker + " " + identity_.model << "Revision " + identity_.revision;
         return Ok;
     }
     if (u == "+GMI" || u == "+CGMI") {
-        info << profile_.maker;
+        info << identity_.maker;
         return Ok;
     }
     if (u == "+GMM" || u == "+CGMM") {
-        info << profile_.model;
+        info << identity_.model;
         return Ok;
     }
     if (u == "+GMR" || u == "+CGMR") {
-        info << profile_.revision;
+        info << identity_.revision;
         return Ok;
     }
     if (u == "+GSN" || u == "+CGSN") {
-        info << profile_.imei;
+        info << identity_.imei;
         return Ok;
     }
     if (u == "+CBC") {
-        info << "+CBC: 0," + QByteArray::number(profile_.batteryPercent);
+        info << "+CBC: 0," + QByteArray::number(identity_.batteryPercent);
         return Ok;
     }
     if (u == "+COPS?") {
-        info << "+COPS: 0,0,\"" + profile_.operatorName + "\"";
+        info << "+COPS: 0,0,\"" + identity_.operatorName + "\"";
         return Ok;
     }
     if (u == "+CCLK?") {
@@ -250,8 +407,8 @@ QByteArray AtEngine::execute(const QByteArray &body, QList<QByteArray> &info)
         return Ok;
     }
     if (u == "+CSCA?") {
-        const int type = profile_.centre.startsWith('+') ? 145 : 129;
-        info << "+CSCA: \"" + profile_.centre + "\"," + QByteArray::number(type);
+        const int type = identity_.centre.startsWith('+') ? 145 : 129;
+        info << "+CSCA: \"" + identity_.centre + "\"," + QByteArray::number(type);
         return Ok;
     }
     if (u.startsWith("+CSCA=")) {
@@ -263,7 +420,7 @@ QByteArray AtEngine::execute(const QByteArray &body, QList<QByteArray> &info)
         const QByteArray rest = args.mid(close + 1);
         if (!rest.isEmpty() && !(rest.startsWith(',') && parseDecimal(rest.mid(1), 255, &v)))
             return Error;
-        profile_.centre = args.mid(1, close - 1);
+        identity_.centre = args.mid(1, close - 1);
         return Ok;
     }
     if (u.startsWith("D")) {
@@ -328,45 +485,70 @@ QByteArray AtEngine::execute(const QByteArray &body, QList<QByteArray> &info)
 
 QByteArray AtEngine::startSubmit(const QByteArray &args)
 {
-    if (textMode_)
-        return cmsError(302);  // text-mode sending is not offered by this phone
+    pdu_.clear();
+    pduOverflow_ = false;
+    if (textMode_) {
+        // +CMGS=<da>[,<toda>]: the destination, quoted or not.
+        QByteArray da = args;
+        int comma = int(args.lastIndexOf(','));
+        if (args.startsWith('"')) {
+            const int close = int(args.indexOf('"', 1));
+            if (close < 0)
+                return cmsError(305);
+            da = args.mid(1, close - 1);
+            comma = close + 1 < args.size() ? close + 1 : -1;
+            if (comma >= 0 && args[comma] != ',')
+                return cmsError(305);
+        } else if (comma >= 0) {
+            da = args.left(comma);
+        }
+        int type = 0;
+        if (!isDialString(da) || (comma >= 0 && !parseDecimal(args.mid(comma + 1), 255, &type)))
+            return cmsError(305);
+        textRecipient_ = da;
+        return {};
+    }
     int octets = 0;
     if (!parseDecimal(args, MaxTpduOctets, &octets) || octets < 1)
         return cmsError(304);
     announcedOctets_ = octets;
-    pdu_.clear();
-    pduOverflow_ = false;
-    state_ = State::Pdu;
     return {};
 }
 
-void AtEngine::onPduByte(char c, AtOutput &out)
+void AtEngine::onSubmitByte(char c, AtOutput &out)
 {
     const bool afterCommand = lineJustEnded_;
     lineJustEnded_ = false;
     if (c == CtrlZ) {
-        finishSubmit(out);
+        state_ = State::Submitting;
+        startStep(Step::SubmitResult);
         return;
     }
     if (c == Esc) {
-        state_ = State::Command;
-        reply(framed(Ok), out);
-        out.events += event(AtEvent::Kind::MessageCancelled, pdu_, Ok);
-        pdu_.clear();
+        cancelSubmit({}, out);
         return;
     }
     if (c == '\n' && afterCommand && pdu_.isEmpty())
         return;  // the LF of a CR LF ending the AT+CMGS line
     echoByte(c);
-    if (pdu_.size() < MaxPduDigits)
+    const int limit = state_ == State::Text ? MaxText : MaxPduDigits;
+    if (pdu_.size() < limit)
         pdu_ += c;
     else
         pduOverflow_ = true;
 }
 
-void AtEngine::finishSubmit(AtOutput &out)
+void AtEngine::cancelSubmit(const QString &detail, AtOutput &out)
 {
     state_ = State::Command;
+    running_.clear();
+    reply(AtWriteKind::Final, framed(Ok), out);
+    out.events += event(AtEvent::Kind::MessageCancelled, pdu_, Ok, detail);
+    pdu_.clear();
+}
+
+void AtEngine::finishSubmit(AtOutput &out)
+{
     AtEvent ev;
     ev.line = pdu_;
     PduDecodeResult decoded;
@@ -377,23 +559,63 @@ void AtEngine::finishSubmit(AtOutput &out)
         decoded = PduDecoder::decode(pdu_, announcedOctets_);
     }
     pdu_.clear();
+    ++submissions_;
+    ev.sms = decoded.pdu;
     if (!decoded.ok()) {
         // 303 for what this phone cannot send, 304 for what no phone should take.
         ev.kind = AtEvent::Kind::MessageRejected;
         ev.result = cmsError(decoded.error == PduError::UnsupportedDcs ? 303 : 304);
         ev.detail = decoded.message;
-        ev.sms = decoded.pdu;
-        reply(framed(ev.result), out);
+        reply(AtWriteKind::Final, framed(ev.result), out);
+        out.events += ev;
+        return;
+    }
+    if (behaviour_.refusals.contains(submissions_)) {
+        ev.kind = AtEvent::Kind::MessageRejected;
+        ev.result = cmsError(behaviour_.refusals.value(submissions_));
+        ev.detail = QStringLiteral("submission %1 refused as configured").arg(submissions_);
+        reply(AtWriteKind::Final, framed(ev.result), out);
         out.events += ev;
         return;
     }
     ev.kind = AtEvent::Kind::MessageSent;
-    ev.sms = decoded.pdu;
-    ev.centre = decoded.pdu.centre.isEmpty() ? QString::fromLatin1(profile_.centre) : decoded.pdu.centre;
+    ev.centre = decoded.pdu.centre.isEmpty() ? QString::fromLatin1(identity_.centre) : decoded.pdu.centre;
     ev.reference = nextReference_;
     nextReference_ = (nextReference_ + 1) % 256;  // TP-MR is one octet
     ev.result = "+CMGS: " + QByteArray::number(ev.reference);
-    reply(framed(ev.result) + framed(Ok), out);
+    reply(AtWriteKind::Info, framed(ev.result), out);
+    if (behaviour_.missingOk == MissingOk::Never)
+        reply(AtWriteKind::Final, framed(Ok), out);
+    out.events += ev;
+}
+
+// TS 27.005 3.5.1 text mode: the bytes up to the Ctrl-Z are the message text
+// in the TE character set; no decoding, no check against an announced length.
+void AtEngine::finishTextSubmit(AtOutput &out)
+{
+    AtEvent ev;
+    ev.line = pdu_;
+    ev.sms.recipient = QString::fromLatin1(textRecipient_);
+    ev.sms.text = QString::fromLatin1(pdu_);
+    pdu_.clear();
+    ++submissions_;
+    if (pduOverflow_ || behaviour_.refusals.contains(submissions_)) {
+        ev.kind = AtEvent::Kind::MessageRejected;
+        ev.result = cmsError(pduOverflow_ ? 305 : behaviour_.refusals.value(submissions_));
+        ev.detail = pduOverflow_ ? QStringLiteral("text-mode message longer than %1 characters").arg(MaxText)
+                                 : QStringLiteral("submission %1 refused as configured").arg(submissions_);
+        reply(AtWriteKind::Final, framed(ev.result), out);
+        out.events += ev;
+        return;
+    }
+    ev.kind = AtEvent::Kind::TextMessageSent;
+    ev.centre = QString::fromLatin1(identity_.centre);
+    ev.reference = nextReference_;
+    nextReference_ = (nextReference_ + 1) % 256;
+    ev.result = "+CMGS: " + QByteArray::number(ev.reference);
+    reply(AtWriteKind::Info, framed(ev.result), out);
+    if (behaviour_.missingOk == MissingOk::Never)
+        reply(AtWriteKind::Final, framed(Ok), out);
     out.events += ev;
 }
 

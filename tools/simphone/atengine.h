@@ -1,10 +1,19 @@
 // The command interpreter of the simulated handset: bytes from the line in,
 // bytes for the line out, following V.250 framing with the 27.007 / 27.005
-// commands a PC program uses to query a phone and submit SMS in PDU mode.
-// Pure state, no I/O, so it can be driven byte by byte from a test.
+// commands a PC program uses to query a phone and submit SMS.
+// Pure state, no I/O and no clock, so it can be driven byte by byte from a test.
+//
+// A command runs from the CR ending its line until its final result code
+// (or the "> " prompt) is handed out. By default that happens within the same
+// feed(). Deferred, the engine holds the command and says which step is due
+// (pendingStep()); whoever keeps time calls finish() when it is. Characters
+// that arrive meanwhile are reported as EarlyInput and, unless the behaviour
+// aborts on input, queued and run once the command has finished.
 #pragma once
 
+#include "atbehaviour.h"
 #include "pdudecoder.h"
+#include "phoneidentity.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -13,73 +22,124 @@
 
 #include <functional>
 
-struct PhoneProfile {
-    QByteArray maker = "Simphone Devices";
-    QByteArray model = "SP-100";
-    QByteArray revision = "1.0";
-    QByteArray imei = "353456789012348";  // fictitious, check digit valid
-    QByteArray operatorName = "Simnet Mobile";
-    QByteArray centre = "+15550100999";   // the stored message centre (+CSCA)
-    int batteryPercent = 85;
-};
-
 struct AtEvent {
     enum class Kind {
         Command,           // one command line and its final result
         MessageSent,       // a PDU accepted, `sms` holds it
-        MessageRejected,   // a PDU refused, `detail` says why
-        MessageCancelled,  // ESC at the PDU prompt
+        MessageRejected,   // a PDU (or text) refused, `detail` says why
+        MessageCancelled,  // ESC at the prompt, or instead of a prompt that never came
+        TextMessageSent,   // text mode: `sms.recipient` and `sms.text` as the phone took them
+        Aborted,           // `line` arrived while `command` ran, which then had no effect
+        EarlyInput,        // `line` arrived while `command` ran; `detail` says before what
+        Unsolicited,       // a line the phone sent on its own, in `line`
     };
     Kind kind = Kind::Command;
-    QByteArray line;    // the command line as typed, or the PDU text
-    QByteArray result;  // the final result sent back, without framing
+    QByteArray line;     // the command line as typed, the PDU or text, or the input
+    QByteArray result;   // the final result sent back, without framing; empty if none went out
+    QByteArray command;  // Aborted, EarlyInput: the command line that was running
     QString detail;
-    // For MessageSent: the centre the message goes through (from the PDU, or
-    // the stored one when the PDU leaves it out), the message reference given.
+    // For MessageSent and TextMessageSent: the centre the message goes
+    // through (from the PDU, or the stored one), the message reference given.
     QString centre;
     int reference = 0;
     SubmitPdu sms;
 };
 
+enum class AtWriteKind {
+    Echo,    // characters typed, given back
+    Prompt,  // "\r\n> "
+    Info,    // an information line of a reply
+    Final,   // a final result code
+};
+
 struct AtOutput {
     QList<QByteArray> writes;  // each one reply unit, in order
+    QList<AtWriteKind> kinds;  // one for each of writes
     QList<AtEvent> events;
+    void add(AtWriteKind kind, const QByteArray &bytes);
     QByteArray joined() const;
 };
 
 class AtEngine {
 public:
-    explicit AtEngine(PhoneProfile profile = {});
+    enum class Step {
+        None,          // nothing is due
+        Reply,         // a command's reply
+        Prompt,        // AT+CMGS: the "> " (or its error result)
+        SubmitResult,  // after the Ctrl-Z: "+CMGS: <mr>" or "+CMS ERROR"
+    };
+
+    explicit AtEngine(PhoneIdentity identity = {}, AtBehaviour behaviour = {});
 
     // The time +CCLK reports; the machine's local clock unless replaced.
     void setClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
+    void setDeferred(bool deferred) { deferred_ = deferred; }
 
     AtOutput feed(const QByteArray &bytes);
+    // Completes the running step and then runs whatever input waited for it.
+    AtOutput finish();
+
+    Step pendingStep() const { return step_; }
+    // Changes each time a new step becomes due, so a timer knows its own.
+    int stepNumber() const { return stepNumber_; }
+    QByteArray runningCommand() const { return running_; }
+    // Between a command's CR and its final result, also while no prompt comes.
+    bool commandRunning() const;
+    // Command state with nothing typed, running or waiting.
+    bool idle() const;
+
+    // A line framed as this phone frames its replies.
+    QByteArray framed(const QByteArray &text) const;
 
     bool echo() const { return echo_; }
     bool textMode() const { return textMode_; }
     bool inCall() const { return inCall_; }
-    bool awaitingPdu() const { return state_ == State::Pdu; }
+    bool awaitingPdu() const { return state_ == State::Pdu || state_ == State::Text; }
 
 private:
-    enum class State { Command, Pdu };
+    enum class State {
+        Command,     // reading a command line
+        Running,     // a command line waits for its reply or prompt
+        Pdu,         // after the prompt in PDU mode
+        Text,        // after the prompt in text mode
+        Submitting,  // after the Ctrl-Z, the result is not out yet
+        NoPrompt,    // AT+CMGS that gets no prompt; only ESC ends it
+    };
 
+    void consume(const QByteArray &bytes, AtOutput &out, bool replay);
+    void onRunningByte(const QByteArray &bytes, int at, AtOutput &out, bool replay);
     void onCommandByte(char c, AtOutput &out);
-    void onPduByte(char c, AtOutput &out);
+    void onSubmitByte(char c, AtOutput &out);
     void echoByte(char c);
-    void reply(const QByteArray &bytes, AtOutput &out);
+    void reply(AtWriteKind kind, const QByteArray &bytes, AtOutput &out);
     void flushEcho(AtOutput &out);
-    void runLine(const QByteArray &line, AtOutput &out);
+    void startStep(Step step);
+    void finishInto(AtOutput &out);
+    // "prompt" or "result": what the running command has not given yet.
+    QString waitingFor() const;
+    void noteEarly(char c, AtOutput &out);
+    void abortRunning(const QByteArray &input, AtOutput &out);
+    void cancelSubmit(const QString &detail, AtOutput &out);
+    void runLine(const QByteArray &line, bool overflow, AtOutput &out);
+    void sendReply(const QByteArray &line, const QList<QByteArray> &info, const QByteArray &result, AtOutput &out);
     // Returns the final result; information lines go to `info`.
     QByteArray execute(const QByteArray &body, QList<QByteArray> &info);
     // Empty when the "> " prompt is due, else the error result to send.
     QByteArray startSubmit(const QByteArray &args);
     void finishSubmit(AtOutput &out);
+    void finishTextSubmit(AtOutput &out);
     QByteArray clockText() const;
 
-    PhoneProfile profile_;
+    PhoneIdentity identity_;
+    AtBehaviour behaviour_;
     std::function<QDateTime()> clock_;
+    bool deferred_ = false;
     State state_ = State::Command;
+    Step step_ = Step::None;
+    int stepNumber_ = 0;
+    QByteArray running_;  // the command line now running, and AT+CMGS until its result
+    bool runningOverflow_ = false;
+    QByteArray queued_;   // input that arrived while a command ran
     QByteArray line_;
     QByteArray echoed_;  // typed bytes not yet handed out
     bool lineOverflow_ = false;
@@ -89,8 +149,10 @@ private:
     bool inCall_ = false;
     int clip_ = 0, crc_ = 0;
     QByteArray cnmi_ = "0,0,0,0,0";
-    QByteArray pdu_;
+    QByteArray pdu_;  // the PDU digits, or the text in text mode
     bool pduOverflow_ = false;
     int announcedOctets_ = 0;
+    QByteArray textRecipient_;
+    int submissions_ = 0;
     int nextReference_ = 1;
 };

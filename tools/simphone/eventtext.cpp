@@ -52,8 +52,25 @@ QString describeEvent(const AtEvent &event)
     case AtEvent::Kind::MessageRejected:
         return QStringLiteral("SMS rejected => %1: %2 pdu=%3")
             .arg(QString::fromLatin1(event.result), event.detail, visibleBytes(event.line));
-    case AtEvent::Kind::MessageCancelled:
-        return QStringLiteral("SMS cancelled by ESC after %1 characters").arg(event.line.size());
+    case AtEvent::Kind::MessageCancelled: {
+        QString line = QStringLiteral("SMS cancelled by ESC after %1 characters").arg(event.line.size());
+        if (!event.detail.isEmpty())
+            line += QStringLiteral(" (%1)").arg(event.detail);
+        return line;
+    }
+    case AtEvent::Kind::TextMessageSent:
+        return QStringLiteral("SMS text-mode to=%1 text=%2 ref=%3")
+            .arg(event.sms.recipient, quotedText(event.sms.text))
+            .arg(event.reference);
+    case AtEvent::Kind::Aborted:
+        return QStringLiteral("ABORTED %1 by input %2 before its %3 => %4")
+            .arg(visibleBytes(event.command), quotedText(QString::fromLatin1(event.line)), event.detail,
+                 QString::fromLatin1(event.result));
+    case AtEvent::Kind::EarlyInput:
+        return QStringLiteral("EARLY INPUT %1 before the %2 of %3")
+            .arg(quotedText(QString::fromLatin1(event.line)), event.detail, visibleBytes(event.command));
+    case AtEvent::Kind::Unsolicited:
+        return QStringLiteral("UNSOLICITED %1").arg(visibleBytes(event.line));
     }
     return {};
 }

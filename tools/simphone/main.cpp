@@ -1,5 +1,6 @@
 // simphone: a GSM handset simulated on a pseudo-terminal, so a program that
 // talks to a phone over a serial line can be tried without one.
+#include "phonecommandline.h"
 #include "phoneservice.h"
 #include "quitonsignal.h"
 
@@ -28,30 +29,26 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("simphone"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Simulated GSM phone answering AT commands on a pseudo-terminal."));
+    parser.setApplicationDescription(
+        QStringLiteral("Simulated GSM phone answering AT commands on a pseudo-terminal.\n\n") + PhoneProfile::summary());
     parser.addHelpOption();
-    const QCommandLineOption pathFile(QStringLiteral("path-file"), QStringLiteral("Also write the device path to <file>."),
-                                      QStringLiteral("file"));
-    const QCommandLineOption logFile(QStringLiteral("log"), QStringLiteral("Append events and raw traffic to <file>."),
-                                     QStringLiteral("file"));
-    const QCommandLineOption chunked(QStringLiteral("chunked"), QStringLiteral("Write each reply in 1..3 pieces (default)."));
-    const QCommandLineOption noChunk(QStringLiteral("no-chunk"), QStringLiteral("Write each reply in one piece."));
-    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed for the reply splitting."),
-                                  QStringLiteral("n"));
-    const QCommandLineOption centre(QStringLiteral("smsc"), QStringLiteral("Stored message-centre number."),
-                                    QStringLiteral("number"));
-    parser.addOptions({pathFile, logFile, chunked, noChunk, seed, centre});
+    addPhoneOptions(parser);
     parser.process(app);
 
     PhoneProfile profile;
-    if (parser.isSet(centre))
-        profile.centre = parser.value(centre).toLatin1();
-    const quint32 seedValue = parser.isSet(seed) ? parser.value(seed).toUInt() : QRandomGenerator::global()->generate();
-    const bool split = !parser.isSet(noChunk);
+    QString error;
+    if (!phoneProfileFromOptions(parser, &profile, &error)) {
+        std::fprintf(stderr, "simphone: %s\n", qPrintable(error));
+        return 2;
+    }
+    const QString seed = parser.value(QStringLiteral("seed"));
+    const quint32 seedValue = !seed.isEmpty() ? seed.toUInt() : QRandomGenerator::global()->generate();
+    const QString logFile = parser.value(QStringLiteral("log"));
+    const QString pathFile = parser.value(QStringLiteral("path-file"));
 
     QFile log;
-    if (parser.isSet(logFile)) {
-        log.setFileName(parser.value(logFile));
+    if (!logFile.isEmpty()) {
+        log.setFileName(logFile);
         if (!log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
             std::fprintf(stderr, "simphone: cannot open log %s\n", qPrintable(log.fileName()));
             return 1;
@@ -64,7 +61,7 @@ int main(int argc, char **argv)
         log.flush();
     };
 
-    PhoneService phone(profile, split, seedValue);
+    PhoneService phone(profile, seedValue);
     if (!phone.isOpen()) {
         std::fprintf(stderr, "simphone: %s\n", qPrintable(phone.errorString()));
         return 1;
@@ -79,8 +76,8 @@ int main(int argc, char **argv)
     });
     QObject::connect(&phone, &PhoneService::traffic, logLine);
 
-    if (parser.isSet(pathFile)) {
-        QFile f(parser.value(pathFile));
+    if (!pathFile.isEmpty()) {
+        QFile f(pathFile);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
             std::fprintf(stderr, "simphone: cannot write %s\n", qPrintable(f.fileName()));
             return 1;

@@ -4,16 +4,36 @@
 #include "eventtext.h"
 #include "ptyline.h"
 
-PhoneService::PhoneService(PhoneProfile profile, bool chunked, quint32 seed, QObject *parent)
-    : QObject(parent), line_(new PtyLine(this)), engine_(std::move(profile))
+#include <QTimer>
+
+PhoneService::PhoneService(PhoneProfile profile, quint32 seed, QObject *parent)
+    : QObject(parent), profile_(std::move(profile)), line_(new PtyLine(this)),
+      engine_(profile_.identity, profile_.at), unsolicited_(profile_.unsolicitedKinds, seed + 1),
+      delays_(seed ^ 0x9e3779b9u), stepTimer_(new QTimer(this)), pendingResultTimer_(new QTimer(this)),
+      idleTimer_(new QTimer(this))
 {
+    clock_.start();
+    engine_.setDeferred(true);
     writer_ = new ChunkedWriter(
         [this](const QByteArray &piece) {
+            timeline_.pieces += LinePiece{clock_.elapsed(), false, piece};
             emit traffic(QStringLiteral("tx %1").arg(visibleBytes(piece)));
             line_->write(piece);
         },
-        chunked, seed, this);
+        profile_.chunked, seed, this);
     connect(line_, &PtyLine::received, this, &PhoneService::onReceived);
+
+    stepTimer_->setSingleShot(true);
+    connect(stepTimer_, &QTimer::timeout, this, &PhoneService::onStepDue);
+    pendingResultTimer_->setSingleShot(true);
+    connect(pendingResultTimer_, &QTimer::timeout, this, [this] {
+        if (engine_.pendingStep() == AtEngine::Step::SubmitResult)
+            sendUnsolicited();
+    });
+    if (profile_.unsolicitedEveryMs > 0) {
+        connect(idleTimer_, &QTimer::timeout, this, &PhoneService::onIdleTick);
+        idleTimer_->start(profile_.unsolicitedEveryMs);
+    }
 }
 
 bool PhoneService::isOpen() const { return line_->isOpen(); }
@@ -22,10 +42,92 @@ QString PhoneService::devicePath() const { return line_->slavePath(); }
 
 void PhoneService::onReceived(const QByteArray &bytes)
 {
+    timeline_.pieces += LinePiece{clock_.elapsed(), true, bytes};
     emit traffic(QStringLiteral("rx %1").arg(visibleBytes(bytes)));
-    const AtOutput out = engine_.feed(bytes);
-    for (const QByteArray &unit : out.writes)
-        writer_->write(unit);
+    deliver(engine_.feed(bytes));
+    runSteps();
+}
+
+int PhoneService::delayFor(AtEngine::Step step)
+{
+    switch (step) {
+    case AtEngine::Step::Prompt:
+        return profile_.promptDelay.draw(delays_);
+    case AtEngine::Step::SubmitResult:
+        return profile_.resultDelay.draw(delays_);
+    case AtEngine::Step::Reply:
+        return profile_.replyDelay.draw(delays_);
+    case AtEngine::Step::None:
+        break;
+    }
+    return 0;
+}
+
+void PhoneService::runSteps()
+{
+    for (;;) {
+        const AtEngine::Step step = engine_.pendingStep();
+        if (step == AtEngine::Step::None) {
+            // Nothing due, or the step that was armed got aborted.
+            stepTimer_->stop();
+            pendingResultTimer_->stop();
+            return;
+        }
+        if (engine_.stepNumber() == armedStep_)
+            return;  // its timer runs
+        armedStep_ = engine_.stepNumber();
+        pendingResultTimer_->stop();
+        const int ms = delayFor(step);
+        if (ms > 0) {
+            stepTimer_->start(ms);
+            if (step == AtEngine::Step::SubmitResult && profile_.unsolicitedInReplies)
+                pendingResultTimer_->start(ms / 2);
+            return;
+        }
+        stepTimer_->stop();
+        deliver(engine_.finish());
+    }
+}
+
+void PhoneService::onStepDue()
+{
+    pendingResultTimer_->stop();
+    deliver(engine_.finish());
+    runSteps();
+}
+
+void PhoneService::deliver(const AtOutput &out)
+{
+    for (int i = 0; i < out.writes.size(); ++i) {
+        const bool afterInfo = i > 0 && out.kinds[i - 1] == AtWriteKind::Info;
+        if (profile_.unsolicitedInReplies && afterInfo && out.kinds[i] == AtWriteKind::Final)
+            sendUnsolicited();
+        writer_->write(out.writes[i]);
+    }
     for (const AtEvent &event : out.events)
-        emit report(describeEvent(event));
+        record(event);
+}
+
+void PhoneService::onIdleTick()
+{
+    // Not into a command the host is typing, nor into a reply.
+    if (engine_.idle() && writer_->idle())
+        sendUnsolicited();
+}
+
+void PhoneService::sendUnsolicited()
+{
+    AtEvent event;
+    event.kind = AtEvent::Kind::Unsolicited;
+    event.line = unsolicited_.next();
+    writer_->write(engine_.framed(event.line));
+    record(event);
+}
+
+void PhoneService::record(const AtEvent &event)
+{
+    const TimedEvent timed{clock_.elapsed(), event, describeEvent(event)};
+    timeline_.events += timed;
+    emit report(timed.text);
+    emit happened(timed);
 }

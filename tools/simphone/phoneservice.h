@@ -1,32 +1,67 @@
 // The simulated phone on its line: bytes from the pty go to the command
-// engine, its replies go back through the chunked writer, and every event
-// is reported as one line of text.
+// engine; its replies go back through the chunked writer after the delays
+// the profile gives (the engine runs deferred and this class keeps time);
+// unsolicited lines are added here. Every event is reported as one line of
+// text and kept, with the line traffic, in a timeline.
+//
+// Usable in-process: construct it with a profile (delays in ms) and a seed,
+// open devicePath() from the program under test, run the event loop, then
+// read timeline().
 #pragma once
 
 #include "atengine.h"
+#include "phoneprofiles.h"
+#include "phonetimeline.h"
+#include "unsolicitedlines.h"
 
+#include <QElapsedTimer>
 #include <QObject>
+#include <QRandomGenerator>
 
 class ChunkedWriter;
 class PtyLine;
+class QTimer;
 
 class PhoneService : public QObject {
     Q_OBJECT
 public:
-    PhoneService(PhoneProfile profile, bool chunked, quint32 seed, QObject *parent = nullptr);
+    explicit PhoneService(PhoneProfile profile = {}, quint32 seed = 1, QObject *parent = nullptr);
 
     bool isOpen() const;
     QString errorString() const;
     QString devicePath() const;
+    const PhoneProfile &profile() const { return profile_; }
+
+    const PhoneTimeline &timeline() const { return timeline_; }
+    qint64 elapsedMs() const { return clock_.elapsed(); }  // the timeline's clock
 
 signals:
     void report(const QString &line);   // commands and messages, for the console
     void traffic(const QString &line);  // raw bytes both ways, for the log
+    void happened(const TimedEvent &event);
 
 private:
     void onReceived(const QByteArray &bytes);
+    // Arms the timer for the step the engine now waits on, or finishes it
+    // at once when its delay is 0.
+    void runSteps();
+    void onStepDue();
+    void deliver(const AtOutput &out);
+    void sendUnsolicited();
+    void onIdleTick();
+    void record(const AtEvent &event);
+    int delayFor(AtEngine::Step step);
 
+    PhoneProfile profile_;
+    QElapsedTimer clock_;
     PtyLine *line_;
     ChunkedWriter *writer_;
     AtEngine engine_;
+    UnsolicitedLines unsolicited_;
+    QRandomGenerator delays_;
+    QTimer *stepTimer_;
+    QTimer *pendingResultTimer_;  // the unsolicited line while a result is pending
+    QTimer *idleTimer_;
+    int armedStep_ = -1;
+    PhoneTimeline timeline_;
 };

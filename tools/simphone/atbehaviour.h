@@ -1,0 +1,27 @@
+// The manners of the command interpreter that differ between real handsets:
+// start states, prompting, aborts, refusals and the shape of reply lines.
+// Timing is not here: the engine has no clock; the service adds the delays.
+#pragma once
+
+#include <QMap>
+
+enum class MissingOk {
+    Never,
+    AfterCmgs,     // "+CMGS: <mr>" comes without its OK
+    AfterAnyInfo,  // every reply with information lines comes without its OK
+};
+
+struct AtBehaviour {
+    bool echo = true;       // ATE state at power-on and after ATZ
+    bool textMode = false;  // AT+CMGF state at power-on and after ATZ
+    bool prompt = true;     // false: AT+CMGS never gets its "> "; only ESC ends it
+    // V.250 abort: a character arriving while a command runs ends it with
+    // ERROR and no effect. Off: such characters wait and run after it.
+    bool abortOnInput = false;
+    // The n-th submission (counting every AT+CMGS that reaches a result, in
+    // either mode, from 1) is answered "+CMS ERROR: <code>" and not sent.
+    QMap<int, int> refusals;
+    MissingOk missingOk = MissingOk::Never;
+    bool leadingBlank = false;  // information lines start with a blank
+    bool crCrLf = false;        // reply lines end in CR CR LF
+};

@@ -1,0 +1,170 @@
+#include "phonecommandline.h"
+
+#include "unsolicitedlines.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+QCommandLineOption valued(const char *name, const char *description, const char *valueName)
+{
+    return QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(description),
+                              QString::fromLatin1(valueName));
+}
+
+QCommandLineOption flag(const char *name, const char *description)
+{
+    return QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(description));
+}
+
+// "MS" or "MIN-MAX".
+bool parseDelay(const QString &text, DelayRange *range)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{1,6})(?:-(\\d{1,6}))?$"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return false;
+    range->minMs = m.captured(1).toInt();
+    range->maxMs = m.capturedLength(2) ? m.captured(2).toInt() : range->minMs;
+    return range->maxMs >= range->minMs;
+}
+
+// "N=CODE": the N-th submission gets +CMS ERROR: CODE.
+bool parseRefusal(const QString &text, QMap<int, int> *refusals)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{1,5})=(\\d{1,3})$"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch() || m.captured(1).toInt() < 1)
+        return false;
+    refusals->insert(m.captured(1).toInt(), m.captured(2).toInt());
+    return true;
+}
+
+}  // namespace
+
+void addPhoneOptions(QCommandLineParser &parser)
+{
+    parser.addOptions({
+        valued("path-file", "Also write the device path to <file>.", "file"),
+        valued("log", "Append events and raw traffic to <file>.", "file"),
+        valued("profile", "instant (default), handset, usb-modem or flaky; see below.", "name"),
+        flag("chunked", "Write each reply in 1..3 pieces (default)."),
+        flag("no-chunk", "Write each reply in one piece."),
+        valued("seed", "Seed for the reply splitting and the drawn delays.", "n"),
+        valued("smsc", "Stored message-centre number.", "number"),
+        valued("prompt-delay", "Wait before the \"> \" after AT+CMGS: MS or MIN-MAX.", "ms"),
+        valued("result-delay", "Wait after the Ctrl-Z before the +CMGS result: MS or MIN-MAX.", "ms"),
+        valued("reply-delay", "Wait before the reply to any other command: MS or MIN-MAX.", "ms"),
+        valued("echo", "Echo at the start and after ATZ: on or off.", "on|off"),
+        flag("text-mode", "Start in text mode (AT+CMGF? answers 1)."),
+        flag("pdu-mode", "Start in PDU mode."),
+        flag("no-prompt", "Give no \"> \" after AT+CMGS; only ESC ends the command (OK)."),
+        valued("refuse", "Answer the N-th submission +CMS ERROR: CODE and do not send it. Repeatable.",
+               "N=CODE"),
+        flag("abort-on-input", "A character arriving while a command runs aborts it: ERROR, no effect."),
+        flag("queue-input", "Characters arriving while a command runs wait and run after it."),
+        valued("unsolicited", "Send an unsolicited line every MS while idle (0: never).", "ms"),
+        valued("unsolicited-kinds", "Which lines, comma-separated: ring,cmti,rssi,boot,creg (default all).",
+               "list"),
+        flag("unsolicited-in-replies",
+             "Also one while a +CMGS result is pending and one between an information line and its OK."),
+        flag("missing-ok", "Information replies come without their final OK."),
+        flag("missing-ok-cmgs", "Only \"+CMGS: <mr>\" comes without its OK."),
+        flag("with-ok", "Every reply ends in its final result code."),
+        flag("leading-blank", "Information lines start with a blank."),
+        flag("no-leading-blank", "Information lines start at once."),
+        flag("cr-cr-lf", "Reply lines end in CR CR LF."),
+        flag("cr-lf", "Reply lines end in CR LF."),
+    });
+}
+
+bool phoneProfileFromOptions(const QCommandLineParser &parser, PhoneProfile *profile, QString *error)
+{
+    const QString name = parser.isSet(QStringLiteral("profile")) ? parser.value(QStringLiteral("profile"))
+                                                                 : QStringLiteral("instant");
+    const std::optional<PhoneProfile> base = PhoneProfile::named(name);
+    if (!base) {
+        *error = QStringLiteral("no profile named \"%1\" (%2)").arg(name, PhoneProfile::names().join(u", "));
+        return false;
+    }
+    PhoneProfile p = *base;
+    auto set = [&parser](const char *option) { return parser.isSet(QString::fromLatin1(option)); };
+    auto value = [&parser](const char *option) { return parser.value(QString::fromLatin1(option)); };
+
+    if (set("smsc"))
+        p.identity.centre = value("smsc").toLatin1();
+    if (set("no-chunk"))
+        p.chunked = false;
+    else if (set("chunked"))
+        p.chunked = true;
+    const struct {
+        const char *option;
+        DelayRange *range;
+    } delays[] = {{"prompt-delay", &p.promptDelay}, {"result-delay", &p.resultDelay}, {"reply-delay", &p.replyDelay}};
+    for (const auto &d : delays) {
+        if (set(d.option) && !parseDelay(value(d.option), d.range)) {
+            *error = QStringLiteral("--%1 takes MS or MIN-MAX, not \"%2\"").arg(QLatin1String(d.option), value(d.option));
+            return false;
+        }
+    }
+    if (set("echo")) {
+        const QString v = value("echo");
+        if (v != QLatin1String("on") && v != QLatin1String("off")) {
+            *error = QStringLiteral("--echo takes on or off, not \"%1\"").arg(v);
+            return false;
+        }
+        p.at.echo = v == QLatin1String("on");
+    }
+    if (set("text-mode"))
+        p.at.textMode = true;
+    if (set("pdu-mode"))
+        p.at.textMode = false;
+    if (set("no-prompt"))
+        p.at.prompt = false;
+    for (const QString &r : parser.values(QStringLiteral("refuse"))) {
+        if (!parseRefusal(r, &p.at.refusals)) {
+            *error = QStringLiteral("--refuse takes N=CODE with N from 1, not \"%1\"").arg(r);
+            return false;
+        }
+    }
+    if (set("abort-on-input"))
+        p.at.abortOnInput = true;
+    if (set("queue-input"))
+        p.at.abortOnInput = false;
+    if (set("unsolicited")) {
+        bool ok = false;
+        p.unsolicitedEveryMs = value("unsolicited").toInt(&ok);
+        if (!ok || p.unsolicitedEveryMs < 0) {
+            *error = QStringLiteral("--unsolicited takes milliseconds, not \"%1\"").arg(value("unsolicited"));
+            return false;
+        }
+    }
+    if (set("unsolicited-kinds")) {
+        p.unsolicitedKinds = value("unsolicited-kinds").split(u',', Qt::SkipEmptyParts);
+        for (const QString &k : p.unsolicitedKinds) {
+            if (!UnsolicitedLines::kinds().contains(k)) {
+                *error = QStringLiteral("no unsolicited line kind \"%1\" (%2)")
+                             .arg(k, UnsolicitedLines::kinds().join(u','));
+                return false;
+            }
+        }
+    }
+    if (set("unsolicited-in-replies"))
+        p.unsolicitedInReplies = true;
+    if (set("missing-ok"))
+        p.at.missingOk = MissingOk::AfterAnyInfo;
+    else if (set("missing-ok-cmgs"))
+        p.at.missingOk = MissingOk::AfterCmgs;
+    else if (set("with-ok"))
+        p.at.missingOk = MissingOk::Never;
+    if (set("leading-blank"))
+        p.at.leadingBlank = true;
+    if (set("no-leading-blank"))
+        p.at.leadingBlank = false;
+    if (set("cr-cr-lf"))
+        p.at.crCrLf = true;
+    if (set("cr-lf"))
+        p.at.crCrLf = false;
+    *profile = p;
+    return true;
+}

@@ -1,0 +1,14 @@
+// Who the simulated handset says it is, and its stored settings.
+#pragma once
+
+#include <QByteArray>
+
+struct PhoneIdentity {
+    QByteArray maker = "Simphone Devices";
+    QByteArray model = "SP-100";
+    QByteArray revision = "1.0";
+    QByteArray imei = "353456789012348";  // fictitious, check digit valid
+    QByteArray operatorName = "Simnet Mobile";
+    QByteArray centre = "+15550100999";   // the stored message centre (+CSCA)
+    int batteryPercent = 85;
+};

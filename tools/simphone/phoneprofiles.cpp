@@ -1,0 +1,87 @@
+#include "phoneprofiles.h"
+
+// The profiles, from what real devices do on the line (TS 27.005 3.5.1
+// timing, V.250 aborts, the quirks seen on handsets and USB modems). The
+// delays are short ends of the real ranges, so tests stay fast:
+//
+// instant    Answers at once, echo on, PDU mode: a patient phone for tests
+//            that are about the content, not the timing.
+// handset    A phone on a cable: "> " after 100 ms, the network takes 1 s,
+//            other replies after 20 ms; echo on, PDU mode.
+// usb-modem  A USB stick: "> " after 350 ms, result after 2 s, replies after
+//            30 ms; echo on, starts in text mode (AT+CMGF=0 needed), lines end
+//            in CR CR LF, "^RSSI:<n>" every 1.5 s while idle.
+// flaky      Everything a sender must survive: any character during a
+//            running command aborts it (ERROR); "> " after 50..400 ms and the
+//            result after 0.5..3 s, drawn from the seed; replies after
+//            10..80 ms; unsolicited lines every 700 ms while idle, one while
+//            a +CMGS result is pending and one between an information line and
+//            its OK; "+CMGS: <mr>" comes without OK; information lines start
+//            with a blank.
+
+int DelayRange::draw(QRandomGenerator &random) const
+{
+    if (maxMs <= minMs)
+        return qMax(0, minMs);
+    return minMs + int(random.bounded(quint32(maxMs - minMs + 1)));
+}
+
+QStringList PhoneProfile::names()
+{
+    return {QStringLiteral("instant"), QStringLiteral("handset"), QStringLiteral("usb-modem"),
+            QStringLiteral("flaky")};
+}
+
+std::optional<PhoneProfile> PhoneProfile::named(const QString &name)
+{
+    PhoneProfile p;
+    p.name = name;
+    if (name == QLatin1String("instant"))
+        return p;
+    if (name == QLatin1String("handset")) {
+        p.promptDelay = DelayRange::fixed(100);
+        p.resultDelay = DelayRange::fixed(1000);
+        p.replyDelay = DelayRange::fixed(20);
+        return p;
+    }
+    if (name == QLatin1String("usb-modem")) {
+        p.promptDelay = DelayRange::fixed(350);
+        p.resultDelay = DelayRange::fixed(2000);
+        p.replyDelay = DelayRange::fixed(30);
+        p.at.textMode = true;
+        p.at.crCrLf = true;
+        p.unsolicitedEveryMs = 1500;
+        p.unsolicitedKinds = {QStringLiteral("rssi")};
+        return p;
+    }
+    if (name == QLatin1String("flaky")) {
+        p.promptDelay = {50, 400};
+        p.resultDelay = {500, 3000};
+        p.replyDelay = {10, 80};
+        p.at.abortOnInput = true;
+        p.at.missingOk = MissingOk::AfterCmgs;
+        p.at.leadingBlank = true;
+        p.unsolicitedEveryMs = 700;
+        p.unsolicitedInReplies = true;
+        return p;
+    }
+    return std::nullopt;
+}
+
+QString PhoneProfile::summary()
+{
+    return QStringLiteral(
+        "Profiles (--profile; single options override their values):\n"
+        "  instant    answers at once, echo on, PDU mode (the default).\n"
+        "  handset    prompt after 100 ms, result 1 s after Ctrl-Z, replies after 20 ms;\n"
+        "             echo on, PDU mode.\n"
+        "  usb-modem  prompt after 350 ms, result after 2 s, replies after 30 ms; echo on,\n"
+        "             starts in text mode, lines end in CR CR LF, ^RSSI every 1.5 s while idle.\n"
+        "  flaky      input during a command aborts it (ERROR); prompt after 50-400 ms, result\n"
+        "             after 0.5-3 s, replies after 10-80 ms (drawn from the seed); unsolicited\n"
+        "             lines every 700 ms, also while a result is pending and between an\n"
+        "             information line and its OK; no OK after +CMGS; information lines start\n"
+        "             with a blank.\n"
+        "Without --abort-on-input, characters that arrive while a command runs wait and\n"
+        "run after it. Either way they are reported as EARLY INPUT lines.");
+}

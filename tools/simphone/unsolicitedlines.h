@@ -1,0 +1,23 @@
+// The lines a phone sends on its own (TS 27.007 / 27.005 unsolicited result
+// codes and vendor lines), handed out in turn: RING, +CMTI with a growing
+// index, ^RSSI with a varying level, ^BOOT, +CREG.
+#pragma once
+
+#include <QByteArray>
+#include <QRandomGenerator>
+#include <QStringList>
+
+class UnsolicitedLines {
+public:
+    // kinds: some of kinds(); empty for all of them.
+    UnsolicitedLines(const QStringList &kinds, quint32 seed);
+
+    static QStringList kinds();
+    QByteArray next();
+
+private:
+    QStringList kinds_;
+    int turn_ = 0;
+    int messageIndex_ = 0;
+    QRandomGenerator random_;
+};
