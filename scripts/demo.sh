@@ -27,7 +27,12 @@ if [ -z "$headless" ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ];
 fi
 
 "$root/scripts/deps.sh" demo
-BUILD_DIR="$build" "$root/scripts/build.sh"
+# Only the programs the demo runs; the tests are built by the test command.
+# Configured as scripts/build.sh does, so both share one build directory.
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+cmake --build "$build" -j"$(nproc)" --target vorsend simphone ${headless:+grabwindow}
 
 if [ -n "$headless" ]; then
   shots=${DEMO_SHOTS:-$root/demo-shots}
