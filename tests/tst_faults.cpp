@@ -19,6 +19,7 @@
 
 #include "Unit3.h"
 #include "formfixture.h"
+#include "promptingphone.h"
 #include "ptypair.h"
 
 namespace {
@@ -53,7 +54,8 @@ private slots:
     void searchWithLinkOpenThenCommunicate();
 };
 
-// The phone hangs up after the AT+CMGS line, inside the pause before the PDU.
+// The phone takes PDU mode, then hangs up after the AT+CMGS line, before its
+// prompt: the send ends at once, with the fault as its one report.
 void TestFaults::portGoesAwayDuringSend()
 {
     auto line = std::make_unique<PtyPair>();
@@ -77,6 +79,10 @@ void TestFaults::portGoesAwayDuringSend()
             const ssize_t n = ::read(fd, buf, sizeof buf);
             if (n > 0)
                 received.append(buf, int(n));
+            if (received == "AT+CMGF=0\r") {
+                line->send("\r\nOK\r\n");
+                received.clear();
+            }
             if (received.startsWith("AT+CMGS=") && received.contains('\r'))
                 break;
             if (n <= 0)
@@ -85,26 +91,31 @@ void TestFaults::portGoesAwayDuringSend()
         line->closeMaster();
     });
     f.click("Button38");
+    QVERIFY(QTest::qWaitFor([&] { return !f.boxes.empty(); }, 3000));
     phone.join();
 
     const TSubmitPdu first = BuildSubmitPdu("1234", "5678", "hello" + MessageSignature);
     QCOMPARE(received, "AT+CMGS=" + QByteArray::number(first.octetCount) + "\r");
     QCOMPARE(f.errors().size(), 1);
-    QVERIFY2(f.errors().first().startsWith("Unable to write to com port " + line->slavePath()),
-             qPrintable(f.errors().first()));
+    const QString report = f.errors().first();
+    QVERIFY2(report.startsWith("Lost the link on com port " + line->slavePath()), qPrintable(report));
+    QVERIFY2(report.contains("\"First Telephone Number\" 5678: not sent"), qPrintable(report));
+    QVERIFY2(report.contains("\"Second Telephone Number\" 111: not sent"), qPrintable(report));
     QVERIFY(f.messages().isEmpty());
     QVERIFY(!f.form->ComPort->Connected());
     QTest::qWait(300);  // the hang-up must not be reported a second time
     QCOMPARE(f.errors().size(), 1);
 
-    // Nothing of the failed send follows on the next line, and a send works.
+    // Nothing of the failed send follows on the next line, and a send works:
+    // a new link, so PDU mode again first.
     PtyPair back;
     checkUsableWith(f, back);
+    PromptingPhone answers(back);
     f.click("Button38");
-    const QByteArray wire = back.collectUntil([](const QByteArray &b) { return b.count('\x1a') >= 2; });
-    QCOMPARE(wire.count('\x1a'), 2);
-    QVERIFY(wire.startsWith("AT+CMGS=" + QByteArray::number(first.octetCount) + "\r" +
-                            QByteArray::fromStdString(first.pdu) + "\x1a"));
+    QVERIFY(answers.serveUntil([&](const QByteArray &) { return f.boxes.size() == 2; }));
+    QCOMPARE(answers.wire.count('\x1a'), 2);
+    QVERIFY(answers.wire.startsWith("AT+CMGF=0\rAT+CMGS=" + QByteArray::number(first.octetCount) + "\r" +
+                                    QByteArray::fromStdString(first.pdu) + "\x1a"));
     QCOMPARE(f.messages().size(), 1);
     QCOMPARE(f.errors().size(), 1);
 }
@@ -205,7 +216,8 @@ void TestFaults::silentDevice_data()
 }
 
 // A device that takes the open and then stays silent: the handlers still
-// return, within the write time-out of 1000 ms plus 100 ms a byte.
+// return, within the write time-out of 1000 ms plus 100 ms a byte, and a
+// write the line did not take is reported.
 void TestFaults::silentDevice()
 {
     QFETCH(bool, lineFull);
@@ -232,8 +244,11 @@ void TestFaults::silentDevice()
         const qint64 took = t.elapsed();
         const qint64 limit = 1000 + 100 * p.bytes.size();
         if (lineFull) {
-            // the write is cut short by the time-out, quietly
+            // the write is cut short by the time-out, and says so
             QVERIFY2(took >= limit - 100 && took <= limit + 500, qPrintable(QString::number(took)));
+            QVERIFY2(!f.errors().isEmpty() && f.errors().last().contains("the write timed out"),
+                     qPrintable(f.errors().join('\n')));
+            f.boxes.clear();
         } else {
             QVERIFY2(took < 200, qPrintable(QString::number(took)));
             QCOMPARE(phone.collect(int(p.bytes.size())), p.bytes);

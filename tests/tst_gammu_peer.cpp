@@ -112,6 +112,8 @@ void TestGammuPeer::decodesToSameMessage_data()
         << QByteArray("1234") << QByteArray("5678") << QByteArray("abcdefg{") << same;
     QTest::newRow("160 septets ending in the euro")
         << QByteArray("12345678") << QByteArray("123456789") << plainText(158) + "\x80" << same;
+    QTest::newRow("no centre: the phone's own")
+        << QByteArray("") << QByteArray("5678") << QByteArray("hello") << same;
     QTest::newRow("outside the alphabet sent as @")
         << QByteArray("1234") << QByteArray("5678") << QByteArray("a`b\x86") << QStringLiteral("a@b@");
 }
@@ -130,7 +132,7 @@ void TestGammuPeer::decodesToSameMessage()
     QCOMPARE(decoded.size(), 1);
     const GammuSms &sms = decoded.first();
     QVERIFY2(sms.ok, qPrintable(sms.error + QStringLiteral(" for ") + hexOf(p.pdu)));
-    QCOMPARE(sms.smsc, QStringLiteral("+") + QString::fromLatin1(centre));
+    QCOMPARE(sms.smsc, centre.isEmpty() ? QString() : QStringLiteral("+") + QString::fromLatin1(centre));
     QCOMPARE(sms.number, QString::fromLatin1(recipient));
     QCOMPARE(sms.text, expected);
 }

@@ -35,6 +35,9 @@ private slots:
     void commandBytes_data();
     void commandBytes();
     void commandWithoutLinkFailsAfterStateChange();
+    void dialNumberWithControlCharacterRefused_data();
+    void dialNumberWithControlCharacterRefused();
+    void selectorTakesNoTypedEntries();
     void stickyMode_data();
     void stickyMode();
     void replyFiltering_data();
@@ -227,6 +230,56 @@ void TestMainForm::commandWithoutLinkFailsAfterStateChange()
     // the window stays usable: the next command fails the same way, once
     f.click("Button17");
     QCOMPARE(f.errors().size(), 2);
+}
+
+void TestMainForm::dialNumberWithControlCharacterRefused_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::newRow("CR: a second command after it") << QString("0123\rAT+CMGD=1");
+    QTest::newRow("LF") << QString("0123\n");
+    QTest::newRow("Ctrl-Z") << QString("01\x1a" "23");
+    QTest::newRow("ESC") << QString("\x1b" "0123");
+    QTest::newRow("tab") << QString("01\t23");
+}
+
+// A number is dialled as typed, but a control character would end the
+// command line early or start another command: nothing is written.
+void TestMainForm::dialNumberWithControlCharacterRefused()
+{
+    QFETCH(QString, number);
+    PtyPair phone;
+    FormFixture f({phone.devicePath()});
+    f.click("Button23");
+    f.click("Button24");
+    phone.collect(14);
+    LastCommand = "before";
+    f.get<QLineEdit>("Edit5")->setText(number);
+    QCOMPARE(f.get<QLineEdit>("Edit5")->text(), number);
+
+    f.click("Button15");
+    QCOMPARE(f.errors().size(), 1);
+    QVERIFY2(f.errors().first().contains("control character"), qPrintable(f.errors().first()));
+    QTest::qWait(20);
+    QCOMPARE(phone.drain(), QByteArray());
+    QCOMPARE(QString::fromStdString(LastCommand), QStringLiteral("before"));
+}
+
+// Like the original drop-down, the selector's list holds only what Search
+// put there: text typed into it and confirmed is no new entry.
+void TestMainForm::selectorTakesNoTypedEntries()
+{
+    FormFixture f({"/dev/ttyS0", "/dev/ttyS1"});
+    f.click("Button23");
+    auto *sel = f.get<QComboBox>("ComboBox2");
+    QCOMPARE(sel->count(), 2);
+    sel->setFocus();
+    sel->lineEdit()->selectAll();
+    QTest::keyClicks(sel->lineEdit(), "GSM 7");
+    QTest::keyClick(sel->lineEdit(), Qt::Key_Return);
+    QCOMPARE(sel->count(), 2);
+    QCOMPARE(sel->itemText(0), QStringLiteral("GSM 1"));
+    QCOMPARE(sel->itemText(1), QStringLiteral("GSM 2"));
+    QCOMPARE(f.get<QComboBox>("ComboBox1")->count(), 2);
 }
 
 void TestMainForm::stickyMode_data()

@@ -1,14 +1,18 @@
-// "Send Message" against a real pseudo-terminal: what reaches the phone byte
-// for byte, in which order, what the box shows, and every refusal, where
-// nothing at all may be written. Each PDU captured is decoded by python3-gammu.
+// "Send Message" against a real pseudo-terminal and a phone that prompts and
+// answers: what reaches the phone byte for byte, in which order, what the box
+// shows, and every refusal, where nothing at all may be written. Each PDU
+// captured is decoded by python3-gammu.
 #include <QtTest>
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include "Unit3.h"
 #include "formfixture.h"
 #include "gammupeer.h"
+#include "promptingphone.h"
 #include "ptypair.h"
 
 namespace {
@@ -18,12 +22,15 @@ struct Submission {
     QByteArray pdu;      // hex, without Ctrl-Z
 };
 
-// Splits what the phone received into AT+CMGS exchanges; fails on anything else.
+// Splits what the phone received into AT+CMGS exchanges, after the switch to
+// PDU mode that opens the first send on a link; fails on anything else.
 QList<Submission> parseSubmissions(const QByteArray &wire)
 {
     QList<Submission> out;
     static const QRegularExpression re(QStringLiteral("^(AT\\+CMGS=\\d+\\r)([0-9A-F]*)\\x1A"));
     QString rest = QString::fromLatin1(wire);
+    if (rest.startsWith(QLatin1String("AT+CMGF=0\r")))
+        rest = rest.mid(10);
     while (!rest.isEmpty()) {
         const auto m = re.match(rest);
         if (!m.hasMatch())
@@ -53,6 +60,11 @@ private slots:
     void refusals_data();
     void refusals();
     void sendWithoutLinkShowsErrorAndNoBox();
+    void emptyCentreLeavesItToThePhone();
+    void pduModeOncePerLink();
+    void refusedSecondMessageNamesItsBox();
+    void buttonsRefusedWhileSending_data();
+    void buttonsRefusedWhileSending();
 
 private:
     void openLink();
@@ -61,18 +73,21 @@ private:
                         const QString &text);
 
     std::unique_ptr<PtyPair> phone;
+    std::unique_ptr<PromptingPhone> answers;
     std::unique_ptr<FormFixture> f;
 };
 
 void TestSend::init()
 {
     phone = std::make_unique<PtyPair>();
+    answers = std::make_unique<PromptingPhone>(*phone);
     f = std::make_unique<FormFixture>(std::vector<std::string>{phone->devicePath()});
 }
 
 void TestSend::cleanup()
 {
     f.reset();
+    answers.reset();
     phone.reset();
 }
 
@@ -85,14 +100,15 @@ void TestSend::openLink()
 
 QList<Submission> TestSend::sendAndCapture(int expected)
 {
+    answers->wire.clear();
+    const std::size_t boxesBefore = f->boxes.size();
     f->click("Button38");
-    const QByteArray wire = phone->collectUntil(
-        [expected](const QByteArray &b) { return b.count('\x1a') >= expected; }, 3000);
-    QTest::qWait(30);
-    const QByteArray tail = phone->drain();
-    const QList<Submission> subs = parseSubmissions(wire + tail);
+    // the send is over when its box is shown
+    answers->serveUntil([this, boxesBefore](const QByteArray &) { return f->boxes.size() > boxesBefore; });
+    answers->serveFor(30);
+    const QList<Submission> subs = parseSubmissions(answers->wire);
     if (subs.size() != expected)
-        qWarning() << "received:" << wire + tail;
+        qWarning() << "received:" << answers->wire;
     return subs;
 }
 
@@ -225,9 +241,15 @@ void TestSend::onlyFirstDisplayedLineIsSent()
     QVERIFY2(!first.trimmed().isEmpty() && first.size() < paragraph.size() / 2, qPrintable(first));
     QVERIFY(paragraph.startsWith(first));
     QCOMPARE(paragraph.at(first.trimmed().size()), QChar(' '));
-    // what the box showed on its first line is exactly that
+    // what the box shows on its first line is exactly that: its own layout
+    // (brought to the front if it was not, so it has one)
     const QFontMetrics fm(memo->font());
     QVERIFY(fm.horizontalAdvance(first.trimmed()) <= memo->viewport()->width());
+    f->get<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    QTest::qWait(10);
+    const QTextLayout *lines = memo->document()->firstBlock().layout();
+    QVERIFY(lines && lines->lineCount() > 1);
+    QCOMPARE(first, paragraph.left(lines->lineAt(0).textLength()));
     checkWithGammu(subs, {f->get<QLineEdit>("Edit8")->text()}, f->get<QLineEdit>("Edit7")->text(), shown);
 }
 
@@ -300,6 +322,101 @@ void TestSend::sendWithoutLinkShowsErrorAndNoBox()
     QCOMPARE(f->errors().size(), 1);
     QVERIFY2(f->errors().first().contains("not open"), qPrintable(f->errors().first()));
     QVERIFY(f->messages().isEmpty());
+}
+
+// An empty centre box: the phone's stored centre. The PDU's centre part is
+// the single length octet 00; the AT+CMGS count is the TPDU as before.
+void TestSend::emptyCentreLeavesItToThePhone()
+{
+    openLink();
+    f->get<QLineEdit>("Edit7")->clear();
+    f->get<QLineEdit>("Edit8")->setText("5678");
+    f->get<QLineEdit>("Edit1")->clear();
+    f->get<QLineEdit>("Edit2")->clear();
+    f->get<QPlainTextEdit>("Memo3")->setPlainText("hello");
+    const auto subs = sendAndCapture(1);
+    QCOMPARE(subs.size(), 1);
+    QVERIFY2(subs[0].pdu.startsWith("00B100048165870000FF"), subs[0].pdu.constData());
+    const TSubmitPdu withCentre = BuildSubmitPdu("1234", "5678", "hello" + MessageSignature);
+    QCOMPARE(subs[0].command, "AT+CMGS=" + QByteArray::number(withCentre.octetCount) + "\r");
+    QCOMPARE(f->messages(), QStringList{"hello" + signature()});
+
+    QString why;
+    if (!gammuAvailable(&why))
+        QSKIP(qPrintable("python3-gammu is not available: " + why));
+    const QList<GammuSms> decoded = gammuDecode({QString::fromLatin1(subs[0].pdu)});
+    QVERIFY2(decoded.value(0).ok, qPrintable(decoded.value(0).error));
+    QCOMPARE(decoded[0].smsc, QString());
+    QCOMPARE(decoded[0].number, QStringLiteral("5678"));
+}
+
+// AT+CMGF=0 goes before the first message on a link, and only then.
+void TestSend::pduModeOncePerLink()
+{
+    openLink();
+    f->get<QLineEdit>("Edit1")->clear();
+    f->get<QLineEdit>("Edit2")->clear();
+    QCOMPARE(sendAndCapture(1).size(), 1);
+    QVERIFY(answers->wire.startsWith("AT+CMGF=0\rAT+CMGS="));
+    QCOMPARE(sendAndCapture(1).size(), 1);
+    QVERIFY2(answers->wire.startsWith("AT+CMGS="), answers->wire.constData());
+    QCOMPARE(f->messages().size(), 2);
+}
+
+void TestSend::refusedSecondMessageNamesItsBox()
+{
+    openLink();
+    answers->refuse(2, "+CMS ERROR: 330");
+    f->get<QLineEdit>("Edit8")->setText("333");
+    f->get<QLineEdit>("Edit1")->setText("222");
+    f->get<QLineEdit>("Edit2")->setText("111");
+    const auto subs = sendAndCapture(3);
+    QCOMPARE(subs.size(), 3);  // the third still goes out
+    QVERIFY(f->messages().isEmpty());
+    QCOMPARE(f->errors().size(), 1);
+    const QString box = f->errors().first();
+    QVERIFY2(box.contains("\"First Telephone Number\" 333: sent, message reference 1"), qPrintable(box));
+    QVERIFY2(box.contains("\"Second Telephone Number\" 222: refused by the phone: +CMS ERROR: 330 "
+                          "(SMSC address unknown)"),
+             qPrintable(box));
+    QVERIFY2(box.contains("\"Third Telephone Number\" 111: sent, message reference 3"), qPrintable(box));
+}
+
+void TestSend::buttonsRefusedWhileSending_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("Send Message") << "Button38" << "Send Message";
+    QTest::newRow("a query") << "Button17" << "Manufacter ID";
+    QTest::newRow("Call This Number") << "Button15" << "Call This Number";
+    QTest::newRow("a hidden command") << "Button29" << "Set SMS Message Format to PDU";
+    QTest::newRow("Search") << "Button23" << "Search";
+    QTest::newRow("Communicate") << "Button24" << "Communicate to this  GSM";
+}
+
+void TestSend::buttonsRefusedWhileSending()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, caption);
+    openLink();
+    f->get<QLineEdit>("Edit1")->clear();
+    f->get<QLineEdit>("Edit2")->clear();
+    const QString modeBefore = QString::fromStdString(ResponseMode);
+    f->click("Button38");  // waits for the phone's answers, which have not come yet
+    f->click(button.toLatin1().constData());
+    QCOMPARE(f->errors().size(), 1);
+    QVERIFY2(f->errors().first().startsWith("\"" + caption + "\" cannot be used while a message is being sent"),
+             qPrintable(f->errors().first()));
+    QCOMPARE(QString::fromStdString(ResponseMode), modeBefore);
+    QVERIFY(f->form->ComPort->Connected());
+    // "Clear" is no command: it still works
+    f->click("Button2");
+    QCOMPARE(f->errors().size(), 1);
+
+    answers->serveUntil([this](const QByteArray &) { return f->boxes.size() == 2; });
+    const QList<Submission> subs = parseSubmissions(answers->wire);
+    QCOMPARE(subs.size(), 1);  // and nothing else between the exchanges
+    QCOMPARE(f->messages().size(), 1);
 }
 
 QTEST_MAIN(TestSend)

@@ -46,11 +46,6 @@ int paddingBits(const std::string &hex, int count)
     return oct.back() >> used;
 }
 
-struct CapturingPort {
-    std::vector<std::string> writes;
-    void WriteStr(const std::string &s) { writes.push_back(s); }
-};
-
 } // namespace
 
 class TestUnit3 : public QObject {
@@ -99,7 +94,6 @@ private slots:
     void submitPdu();
     void octetCountIsTpduLength_data();
     void octetCountIsTpduLength();
-    void submitSmsWritesCommandThenPdu();
     void signature();
 };
 
@@ -440,6 +434,11 @@ void TestUnit3::submitPdu_data()
     QTest::newRow("brace counts two septets")
         << QByteArray("1234") << QByteArray("5678") << QByteArray("{")
         << "03912143B100048165870000FF021B14" << 12;
+    // An empty centre leaves the choice to the phone: length 00 and nothing
+    // else of the centre part; the count is the same TPDU as with a centre.
+    QTest::newRow("no centre: the phone's stored one")
+        << QByteArray("") << QByteArray("5678") << QByteArray("hello")
+        << "00B100048165870000FF05E8329BFD06" << 15;
 }
 
 void TestUnit3::submitPdu()
@@ -458,6 +457,7 @@ void TestUnit3::octetCountIsTpduLength_data()
 {
     QTest::addColumn<QByteArray>("centre");
     QTest::addColumn<QByteArray>("recipient");
+    QTest::newRow("no centre") << QByteArray("") << QByteArray("12345");
     QTest::newRow("1-digit centre") << QByteArray("7") << QByteArray("12345");
     QTest::newRow("15-digit centre") << QByteArray("123456789012345") << QByteArray("1");
     QTest::newRow("16-character centre, empty address") << QByteArray("1234567890123456") << QByteArray("12");
@@ -476,15 +476,6 @@ void TestUnit3::octetCountIsTpduLength()
     QCOMPARE(p.octetCount, 10 + addressOctets);
     // The TPDU ends in the user data of "Hi": UDL 02, then C834.
     QVERIFY(QString::fromStdString(p.pdu).endsWith(QLatin1String("0000FF02C834")));
-}
-
-void TestUnit3::submitSmsWritesCommandThenPdu()
-{
-    CapturingPort port;
-    SubmitSms("1234", "5678", "hello", port);
-    QCOMPARE(port.writes.size(), std::size_t(2));
-    QCOMPARE(port.writes[0], std::string("AT+CMGS=15\r"));
-    QCOMPARE(port.writes[1], std::string("03912143B100048165870000FF05E8329BFD06\x1a"));
 }
 
 void TestUnit3::signature()

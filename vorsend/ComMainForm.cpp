@@ -8,15 +8,15 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
-#include <chrono>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 #include "Unit3.h"
 #include "ansitext.h"
 #include "dialogs.h"
 #include "logview.h"
+#include "modemsession.h"
+#include "sendplan.h"
 #include "smscheck.h"
 #include "textfilters.h"
 
@@ -38,12 +38,14 @@ QString DisplayText(const std::string &chunk)
     return s;
 }
 
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+// Between one recipient box and the next, whether or not either sent.
+constexpr TMillis PauseBetweenRecipients = 10;
 
 }  // namespace
 
 TForm1::TForm1(QWidget *parent)
-    : QWidget(parent), ComPort(new TComPort(this)), ui(new Ui::TForm1)
+    : QWidget(parent), ComPort(new TComPort(this)), Session(new TModemSession(ComPort, this)),
+      ui(new Ui::TForm1)
 {
     // The form's face is not installed on Linux, and fontconfig's stand-in
     // (DejaVu Sans) is too wide for the fixed control sizes; the condensed cut
@@ -65,9 +67,14 @@ TForm1::~TForm1()
 
 void TForm1::BindEvents()
 {
+    // Every button but "Clear" writes to the phone or moves the link.
     const auto bind = [this](QPushButton *button, void (TForm1::*handler)()) {
-        connect(button, &QPushButton::clicked, this, [this, handler] {
-            Dialogs::Guard([&] { (this->*handler)(); });
+        connect(button, &QPushButton::clicked, this, [this, button, handler] {
+            Dialogs::Guard([&] {
+                if (button != ui->Button2)
+                    RefuseWhileSending(button);
+                (this->*handler)();
+            });
         });
     };
     bind(ui->Button23, &TForm1::Button23Click);
@@ -95,6 +102,16 @@ void TForm1::BindEvents()
     ComPort->OnLinkFault = [this](const EComPort &error) {
         Dialogs::Guard([&] { ComPortLinkFault(error); });
     };
+}
+
+// While a message is on its way the phone is in the middle of an exchange:
+// a command line written now would be taken as part of it, or abort it.
+void TForm1::RefuseWhileSending(const QPushButton *button) const
+{
+    if (Session->Sending())
+        throw std::runtime_error(("\"" + button->text() + "\" cannot be used while a message is being sent: "
+                                  "a command written to the phone now would break the exchange. "
+                                  "Wait until the send has finished.").toStdString());
 }
 
 void TForm1::FormCreate()
@@ -186,6 +203,13 @@ void TForm1::Button15Click()
     if (!unmappable.isEmpty())
         throw std::runtime_error(("The number to call holds characters that cannot be sent to the phone: "
                                   + unmappable).toStdString());
+    // A CR would end the command line early and let the rest run as a command
+    // of its own; Ctrl-Z and ESC end a PDU prompt. None belongs in a number.
+    for (unsigned char c : number)
+        if (c < 32)
+            throw std::runtime_error("The number to call holds a control character (code " +
+                                     std::to_string(int(c)) + "), which would end the dial command "
+                                     "early: nothing was written.");
     SendCommand("ATD" + number + ";\r");
 }
 
@@ -193,7 +217,8 @@ void TForm1::Button15Click()
 
 void TForm1::ComPortRxChar(QObject *, int Count)
 {
-    LastResponse = ComPort->ReadStr(Count);
+    const std::string chunk = ComPort->ReadStr(Count);
+    LastResponse = chunk;
     if (ResponseMode == "hard")
         LastResponse = StripLineBreaks(LastResponse);
     if (ResponseMode == "info") {
@@ -205,10 +230,14 @@ void TForm1::ComPortRxChar(QObject *, int Count)
         ResponseLog->AddLine(line);
         ModemLog->AddLine(line);
     }
+    Session->Received(chunk);
 }
 
 void TForm1::ComPortLinkFault(const EComPort &Error)
 {
+    // One report: the fault, and what became of a send it cut short.
+    if (Session->Sending())
+        throw std::runtime_error(DescribeFailedSend(Session->Abandon(Error.what()), Session->Times()));
     throw Error;
 }
 
@@ -227,12 +256,14 @@ QString TForm1::FirstDisplayedLineOfMessage() const
     const QString paragraph = first.text();
     if (paragraph.isEmpty())
         return {};
-    // The box's own line breaks, once it has been laid out at its width.
-    auto *layout = qobject_cast<QPlainTextDocumentLayout *>(memo->document()->documentLayout());
-    if (layout && memo->document()->textWidth() > 0) {
+    // The box's own line breaks, once it has been laid out at its width. A
+    // plain-text box keeps that width in its layout, not in the document;
+    // before the box is first shown its lines are laid out unbounded.
+    if (auto *layout = qobject_cast<QPlainTextDocumentLayout *>(memo->document()->documentLayout())) {
         layout->ensureBlockLayout(first);
-        if (first.layout()->lineCount() > 0) {
-            const QTextLine line = first.layout()->lineAt(0);
+        const QTextLayout *lines = first.layout();
+        if (lines && lines->lineCount() > 0 && lines->lineAt(0).width() <= memo->viewport()->width()) {
+            const QTextLine line = lines->lineAt(0);
             return paragraph.mid(line.textStart(), line.textLength());
         }
     }
@@ -296,13 +327,34 @@ void TForm1::Button38Click()
     CheckBeforeSending(text, notInWindows1252);
 
     const std::string centre = ui->Edit7->text().toStdString();
-    const QLineEdit *recipients[] = {ui->Edit8, ui->Edit1, ui->Edit2};
+    const std::pair<const QLabel *, const QLineEdit *> recipients[] = {
+        {ui->Label15, ui->Edit8}, {ui->Label4, ui->Edit1}, {ui->Label5, ui->Edit2}};
+    std::vector<TSendStep> plan;
     for (int i = 0; i < 3; ++i) {
-        const std::string number = recipients[i]->text().toStdString();
-        if (!number.empty())
-            SubmitSms(centre, number, text, *ComPort);
-        if (i < 2)
-            Pause(10);
+        const std::string number = recipients[i].second->text().toStdString();
+        if (!number.empty()) {
+            const TSubmitPdu pdu = BuildSubmitPdu(centre, number, text);
+            TSendStep step;
+            step.sms = {recipients[i].first->text().toStdString(), number, pdu.pdu, pdu.octetCount};
+            plan.push_back(std::move(step));
+        }
+        if (i < 2) {
+            TSendStep pause;
+            pause.kind = TSendStep::TKind::Pause;
+            pause.pauseMs = PauseBetweenRecipients;
+            plan.push_back(pause);
+        }
     }
+    Session->Send(std::move(plan), [this, text](const TSendReport &report) {
+        Dialogs::Guard([&] { SendFinished(text, report); });
+    });
+}
+
+// The text when every filled-in box got its message; otherwise one error that
+// names each box with the phone's answer.
+void TForm1::SendFinished(const std::string &text, const TSendReport &report)
+{
+    if (!report.AllSent())
+        throw std::runtime_error(DescribeFailedSend(report, Session->Times()));
     Dialogs::ShowMessage(FromAnsi(text));
 }

@@ -10,7 +10,10 @@
 #include "seriallink.h"
 
 namespace Ui { class TForm1; }
+class QPushButton;
 class TLogView;
+class TModemSession;
+struct TSendReport;
 
 // Modem state shared by the command, display and send handlers. All of them
 // run on the GUI thread, one at a time, so no lock is needed.
@@ -25,6 +28,7 @@ public:
     ~TForm1() override;
 
     TComPort *ComPort;
+    TModemSession *Session;  // the exchanges that wait for the phone's answers
 
     void FormCreate();
 
@@ -59,6 +63,8 @@ private:
     void SendCommand(const std::string &command);
     void SendCommand(const std::string &mode, const std::string &command);
     void BindEvents();
+    void RefuseWhileSending(const QPushButton *button) const;
+    void SendFinished(const std::string &text, const TSendReport &report);
     QString FirstDisplayedLineOfMessage() const;
     std::string ComposeMessage(QString &notInWindows1252) const;
     void CheckBeforeSending(const std::string &text, const QString &notInWindows1252) const;

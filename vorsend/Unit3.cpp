@@ -238,9 +238,16 @@ TSubmitPdu BuildSubmitPdu(const std::string &centre, const std::string &recipien
     TSubmitPdu p;
     p.pdu.reserve(34 + centreAddress.size() + recipient.size() + userData.hex.size());
     // Service centre address in front of the TPDU (TS 27.005 3.1, TS 24.011 8.2.5.2).
-    p.pdu += SmscLengthField(centre);            // length: type octet + address octets
-    p.pdu += "91";                               // type of address: international, E.164
-    p.pdu += centreAddress;                      // address value, swapped semi-octets (TS 23.040 9.1.2.3)
+    // No centre given: a length of zero tells the phone to use the centre
+    // stored on its SIM (TS 27.005 3.1, <pdu>); a type octet there would be
+    // read as the first octet of an address.
+    if (centre.empty()) {
+        p.pdu += "00";
+    } else {
+        p.pdu += SmscLengthField(centre);        // length: type octet + address octets
+        p.pdu += "91";                           // type of address: international, E.164
+        p.pdu += centreAddress;                  // address value, swapped semi-octets (TS 23.040 9.1.2.3)
+    }
     // TPDU, SMS-SUBMIT (TS 23.040 9.2.2.2).
     p.pdu += "B100";                             // first octet: TP-RP, TP-SRR, TP-VPF relative, TP-MTI submit
                                                  // (9.2.3.17, 9.2.3.5, 9.2.3.3, 9.2.3.1);
@@ -255,7 +262,7 @@ TSubmitPdu BuildSubmitPdu(const std::string &centre, const std::string &recipien
     p.pdu += userData.hex;                       // TP-UD, packed septets (9.2.3.24)
 
     // The AT+CMGS length counts the TPDU only: all octets less the centre's
-    // length octet, its type octet and its address octets.
-    p.octetCount = int(p.pdu.size() / 2) - 1 - int(centreAddress.size() / 2) - 1;
+    // length octet and, when a centre is given, its type and address octets.
+    p.octetCount = int(p.pdu.size() / 2) - 1 - (centre.empty() ? 0 : int(centreAddress.size() / 2) + 1);
     return p;
 }

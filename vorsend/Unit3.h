@@ -5,9 +5,7 @@
 // Nothing here knows about windows or serial ports.
 #pragma once
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 // GSM code 0..127 -> Windows-1252 code, or -1 where Windows-1252 has no such
 // character (capital Greek letters, and 27, the escape to the extension table).
@@ -52,17 +50,3 @@ TSubmitPdu BuildSubmitPdu(const std::string &centre, const std::string &recipien
 // Fixed tail of every message. ProductWebAddress ends it.
 extern const char *const ProductWebAddress;
 extern const std::string MessageSignature;
-
-// Hands one message to the phone in PDU mode (3GPP TS 27.005 AT+CMGS):
-// the command with the octet count, a 50 ms pause for the phone to show its
-// prompt, then the PDU closed by Ctrl-Z. It does not wait for the phone.
-// Port is anything with WriteStr(const std::string&).
-template <class Port>
-void SubmitSms(const std::string &centre, const std::string &recipient,
-               const std::string &text, Port &port)
-{
-    const TSubmitPdu p = BuildSubmitPdu(centre, recipient, text);
-    port.WriteStr("AT+CMGS=" + std::to_string(p.octetCount) + "\r");
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    port.WriteStr(p.pdu + '\x1a');
-}

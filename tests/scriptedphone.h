@@ -1,0 +1,71 @@
+// A phone that answers the submission exchange from a script, for driving
+// TSendExchange without a line: each write the exchange makes takes the next
+// answer of the script (possibly none), and the test hands the answered bytes
+// back split as it likes, advancing a fake clock whenever nothing is waiting.
+#pragma once
+
+#include <deque>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "replyscanner.h"
+#include "sendexchange.h"
+
+struct ScriptedPhone {
+    std::vector<std::string> answers;  // one per write, in order
+    std::size_t nextAnswer = 0;
+    std::string output;                // answered, not yet delivered
+    std::vector<std::string> writes;   // what the exchange wrote
+    std::vector<TMillis> writeTimes;
+    TMillis now = 0;
+    int failWrite = -1;  // this write (0-based) throws
+
+    TSendExchange::TWrite writer()
+    {
+        return [this](const std::string &bytes) {
+            const int index = int(writes.size());
+            writes.push_back(bytes);
+            writeTimes.push_back(now);
+            if (index == failWrite)
+                throw std::runtime_error("Unable to write to com port /dev/test: the write timed out");
+            if (nextAnswer < answers.size())
+                output += answers[nextAnswer++];
+        };
+    }
+    TSendExchange::TClock clock()
+    {
+        return [this] { return now; };
+    }
+};
+
+// Runs a started exchange to its end. pieces(n) says how many of the n
+// waiting bytes the line delivers next (1..n); each delivery and each timer
+// turn takes step ms of the fake clock.
+// Stops early once until() holds.
+template <class Pieces, class Until = bool (*)()>
+void runExchange(TSendExchange &exchange, ScriptedPhone &phone, Pieces pieces, TMillis step = 1,
+                 Until until = [] { return false; })
+{
+    TReplyScanner scanner;
+    for (int guard = 0; exchange.Busy() && !until() && guard < 100000; ++guard) {
+        if (!phone.output.empty()) {
+            const std::size_t n = pieces(phone.output.size());
+            const std::string chunk = phone.output.substr(0, n);
+            phone.output.erase(0, n);
+            phone.now += step;
+            std::vector<TPhoneReply> replies;
+            scanner.Feed(chunk, replies);
+            for (const TPhoneReply &r : replies)
+                exchange.OnReply(r);
+            exchange.OnTime();
+            continue;
+        }
+        const TMillis wake = exchange.WakeAt();
+        if (wake > phone.now)
+            phone.now = wake;
+        exchange.OnTime();
+    }
+}
+
+inline std::size_t wholeChunks(std::size_t n) { return n; }

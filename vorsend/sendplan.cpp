@@ -1,0 +1,73 @@
+#include "sendplan.h"
+
+#include "phoneerrors.h"
+
+namespace {
+
+std::string seconds(TMillis ms)
+{
+    if (ms % 1000 == 0)
+        return std::to_string(ms / 1000) + " s";
+    return std::to_string(ms) + " ms";
+}
+
+}  // namespace
+
+bool TSendReport::AllSent() const
+{
+    if (end != TEnd::Done)
+        return false;
+    for (const TRecipientOutcome &r : recipients)
+        if (r.kind != TRecipientOutcome::TKind::Sent)
+            return false;
+    return true;
+}
+
+std::string DescribeOutcome(const TRecipientOutcome &outcome, const TExchangeTimes &times)
+{
+    using K = TRecipientOutcome::TKind;
+    switch (outcome.kind) {
+    case K::Sent:
+        return outcome.reference >= 0 ? "sent, message reference " + std::to_string(outcome.reference)
+                                      : std::string("sent (the phone gave no message reference)");
+    case K::Refused:
+        return "refused by the phone: " + DescribeFinalResult(outcome.refusal);
+    case K::NoPrompt:
+        return "not sent: the phone did not ask for the message within " + seconds(times.prompt) +
+               " (the command was cancelled)";
+    case K::NoAnswer:
+        return "no answer within " + seconds(times.result) + " (it may or may not have been sent)";
+    case K::Interrupted:
+        return "the link went away before the phone answered (it may or may not have been sent)";
+    case K::WriteFailed:
+        return "not sent: " + outcome.detail;
+    case K::NotSent:
+    case K::Pending:
+        break;
+    }
+    return "not sent";
+}
+
+std::string DescribeFailedSend(const TSendReport &report, const TExchangeTimes &times)
+{
+    using E = TSendReport::TEnd;
+    std::string text;
+    switch (report.end) {
+    case E::ModeRefused:
+        return "The phone refused to switch to PDU mode (AT+CMGF=0 was answered " + report.detail +
+               "), so no message was sent.";
+    case E::ModeNoAnswer:
+        return "The phone did not answer the switch to PDU mode (AT+CMGF=0) within " +
+               seconds(times.modeAnswer) + ", so no message was sent.";
+    case E::WriteFailed:
+    case E::LinkLost:
+        text = report.detail + "\nThe send stopped there.\n";
+        break;
+    case E::Done:
+        text = "Not every message was sent.\n";
+        break;
+    }
+    for (const TRecipientOutcome &r : report.recipients)
+        text += "\n\"" + r.label + "\" " + r.number + ": " + DescribeOutcome(r, times);
+    return text;
+}
