@@ -1,12 +1,15 @@
-// The simulated phone: its SMS-SUBMIT reader, its AT command engine, the
-// program on a real pseudo-terminal, and agreement with python-gammu.
+// The simulated phone: its SMS-SUBMIT reader, its AT command engine and its
+// manners, the phone in-process and as a program on a real pseudo-terminal,
+// and agreement with python-gammu.
 #include "atengine.h"
 #include "gammupeer.h"
 #include "pdudecoder.h"
+#include "phoneservice.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -19,6 +22,8 @@
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(PduError)
+Q_DECLARE_METATYPE(AtBehaviour)
+Q_DECLARE_METATYPE(AtEngine::Step)
 
 namespace {
 
@@ -88,9 +93,40 @@ private slots:
     void usesStoredCentreWhenPduHasNone();
     void sameRepliesWhenFedByteByByte();
 
+    // AtEngine manners
+    void holdsCommandUntilFinished_data();
+    void holdsCommandUntilFinished();
+    void sameRepliesWhenDeferred();
+    void reportsInputWhileCommandRuns_data();
+    void reportsInputWhileCommandRuns();
+    void abortsOnInput_data();
+    void abortsOnInput();
+    void waitsForEscWithoutPrompt();
+    void submitsInTextMode_data();
+    void submitsInTextMode();
+    void startsInChosenStates();
+    void refusesChosenSubmissions();
+    void shapesReplyLines_data();
+    void shapesReplyLines();
+
     // The program on a pty
     void programAnswersOnItsPty();
     void programSurvivesReopenAndReportsMessages();
+    void programTakesOptions_data();
+    void programTakesOptions();
+    void programRefusesBadOptions_data();
+    void programRefusesBadOptions();
+
+    // The phone in-process, with its timing
+    void delaysFollowProfile_data();
+    void delaysFollowProfile();
+    void interleavesUnsolicitedLines();
+    void sendsUnsolicitedLinesWhileIdle();
+    void abortsLiveCommand_data();
+    void abortsLiveCommand();
+    void reportsEarlyInputLive_data();
+    void reportsEarlyInputLive();
+    void recordsTimeline();
 
     // Cross-check
     void agreesWithGammu_data();
@@ -526,6 +562,391 @@ void TestSimphone::sameRepliesWhenFedByteByByte()
     QVERIFY(pieces.endsWith("\r\n+CMGS: 2\r\n\r\nOK\r\n"));
 }
 
+// ---------------------------------------------------------------- AtEngine manners
+
+namespace {
+
+AtBehaviour quietBehaviour()
+{
+    AtBehaviour b;
+    b.echo = false;
+    return b;
+}
+
+// The engine run deferred, as the service runs it: a command's reply comes
+// only when finish() is called. Collects everything handed out.
+struct DeferredPhone {
+    AtEngine engine;
+    AtOutput all;
+    explicit DeferredPhone(AtBehaviour behaviour = quietBehaviour()) : engine({}, std::move(behaviour))
+    {
+        engine.setDeferred(true);
+    }
+    void take(const AtOutput &out)
+    {
+        all.writes += out.writes;
+        all.kinds += out.kinds;
+        all.events += out.events;
+    }
+    void feed(const QByteArray &bytes) { take(engine.feed(bytes)); }
+    void finishAll()
+    {
+        while (engine.pendingStep() != AtEngine::Step::None)
+            take(engine.finish());
+    }
+    // A patient host: sends, then waits for everything due.
+    QByteArray say(const QByteArray &bytes)
+    {
+        const QByteArray before = all.joined();
+        feed(bytes);
+        finishAll();
+        return all.joined().mid(before.size());
+    }
+};
+
+const QByteArray Prompt = "\r\n> ";
+const QByteArray Accepted1 = "\r\n+CMGS: 1\r\n\r\nOK\r\n";
+
+}  // namespace
+
+void TestSimphone::holdsCommandUntilFinished_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<AtEngine::Step>("step");
+    QTest::addColumn<QByteArray>("reply");
+
+    QTest::newRow("ordinary command") << QByteArray("AT+CBC\r") << AtEngine::Step::Reply
+                                      << QByteArray("\r\n+CBC: 0,85\r\n\r\nOK\r\n");
+    QTest::newRow("AT+CMGS waits for its prompt") << QByteArray("AT+CMGS=15\r") << AtEngine::Step::Prompt << Prompt;
+    QTest::newRow("AT+CMGS with a bad count waits too") << QByteArray("AT+CMGS=0\r") << AtEngine::Step::Prompt
+                                                        << QByteArray("\r\n+CMS ERROR: 304\r\n");
+    QTest::newRow("Ctrl-Z waits for the network") << "AT+CMGS=15\r" + Hello + "\x1A" << AtEngine::Step::SubmitResult
+                                                  << Accepted1;
+    QTest::newRow("line without AT") << QByteArray("hello\r") << AtEngine::Step::Reply << QByteArray("\r\nERROR\r\n");
+}
+
+void TestSimphone::holdsCommandUntilFinished()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(AtEngine::Step, step);
+    QFETCH(QByteArray, reply);
+
+    DeferredPhone phone;
+    // Every step before the last one is let through, the last one is held.
+    const int cut = int(line.lastIndexOf('\r'));
+    phone.feed(line.left(cut + 1));
+    if (step == AtEngine::Step::SubmitResult) {
+        phone.finishAll();
+        phone.feed(line.mid(cut + 1));
+    }
+    const QByteArray before = phone.all.joined();
+    QCOMPARE(phone.engine.pendingStep(), step);
+    QVERIFY(phone.engine.commandRunning());
+    QVERIFY(!phone.engine.idle());
+    const int number = phone.engine.stepNumber();
+    phone.finishAll();
+    QCOMPARE(phone.all.joined().mid(before.size()), reply);
+    QCOMPARE(phone.engine.pendingStep(), AtEngine::Step::None);
+    QVERIFY(phone.engine.stepNumber() == number);  // no new step without new input
+}
+
+void TestSimphone::sameRepliesWhenDeferred()
+{
+    const QByteArray session = "AT+GMI\rATE0\r\nAT+CBC\rAT+CMGS=15\r\n" + Hello + "\x1A" "AT+CMGS=15\r" + Hello
+                             + "\x1B" "ATE1\rAT+CMGF=1\rAT+CMGS=\"5678\"\rhi\x1A" "AT+CMGF=0\rAT+CMGS=12\r" + Hi
+                             + "\x1A";
+    AtEngine immediate;
+    const QByteArray expected = immediate.feed(session).joined();
+    DeferredPhone deferred(AtBehaviour{});
+    for (char c : session) {
+        deferred.feed(QByteArray(1, c));
+        deferred.finishAll();  // a host that waits for every reply
+    }
+    QCOMPARE(deferred.all.joined(), expected);
+    QVERIFY(eventsOf(deferred.all, AtEvent::Kind::EarlyInput).isEmpty());
+    QCOMPARE(eventsOf(deferred.all, AtEvent::Kind::MessageSent).size(), 2);
+    QCOMPARE(eventsOf(deferred.all, AtEvent::Kind::TextMessageSent).size(), 1);
+}
+
+void TestSimphone::reportsInputWhileCommandRuns_data()
+{
+    QTest::addColumn<QByteArrayList>("lead");  // each fed and let finish, the last one held
+    QTest::addColumn<QByteArray>("early");
+    QTest::addColumn<QString>("before");  // empty: nothing counts as early
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QByteArray>("replies");
+    QTest::addColumn<int>("messages");
+
+    const QByteArray submit = "AT+CMGS=15\r";
+    QTest::newRow("next command before the reply")
+        << QByteArrayList{"AT+CBC\r"} << QByteArray("AT\r") << "result" << QByteArray("AT+CBC")
+        << QByteArray("\r\n+CBC: 0,85\r\n\r\nOK\r\n\r\nOK\r\n") << 0;
+    QTest::newRow("PDU before the prompt, sent after it")
+        << QByteArrayList{submit} << Hello + "\x1A" << "prompt" << QByteArray("AT+CMGS=15") << Prompt + Accepted1 << 1;
+    QTest::newRow("command while the result is pending")
+        << QByteArrayList{submit, Hello + "\x1A"} << QByteArray("AT\r") << "result" << QByteArray("AT+CMGS=15")
+        << Prompt + Accepted1 + "\r\nOK\r\n" << 1;
+    QTest::newRow("ESC after the Ctrl-Z cancels nothing")
+        << QByteArrayList{submit, Hello + "\x1A"} << QByteArray("\x1B") << "result" << QByteArray("AT+CMGS=15")
+        << Prompt + Accepted1 << 1;
+    QTest::newRow("LF ending the command line") << QByteArrayList{"AT+CBC\r"} << QByteArray("\n") << ""
+                                                << QByteArray() << QByteArray("\r\n+CBC: 0,85\r\n\r\nOK\r\n") << 0;
+}
+
+void TestSimphone::reportsInputWhileCommandRuns()
+{
+    QFETCH(QByteArrayList, lead);
+    QFETCH(QByteArray, early);
+    QFETCH(QString, before);
+    QFETCH(QByteArray, command);
+    QFETCH(QByteArray, replies);
+    QFETCH(int, messages);
+
+    DeferredPhone phone;
+    for (qsizetype i = 0; i < lead.size(); ++i) {
+        if (i > 0)
+            phone.finishAll();
+        phone.feed(lead[i]);
+    }
+    for (char c : early)  // byte by byte, as a slow line delivers it
+        phone.feed(QByteArray(1, c));
+    phone.finishAll();
+    QCOMPARE(phone.all.joined(), replies);
+    const QList<AtEvent> found = eventsOf(phone.all, AtEvent::Kind::EarlyInput);
+    QCOMPARE(found.isEmpty(), before.isEmpty());
+    QByteArray reported;
+    for (const AtEvent &e : found) {
+        reported += e.line;
+        QCOMPARE(e.detail, before);
+        QCOMPARE(e.command, command);
+    }
+    QCOMPARE(reported, before.isEmpty() ? QByteArray() : early);
+    QCOMPARE(eventsOf(phone.all, AtEvent::Kind::MessageSent).size(), messages);
+}
+
+void TestSimphone::abortsOnInput_data()
+{
+    QTest::addColumn<QByteArrayList>("lead");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("replies");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QByteArray>("command");
+
+    const QByteArray error = "\r\nERROR\r\n";
+    QTest::newRow("PDU before the prompt") << QByteArrayList{"AT+CMGS=15\r"} << Hello + "\x1A" << error << "prompt"
+                                           << QByteArray("AT+CMGS=15");
+    // The aborting "A" is dropped; "T" is a line of its own.
+    QTest::newRow("command while the result is pending")
+        << QByteArrayList{"AT+CMGS=15\r", Hello + "\x1A"} << QByteArray("AT\r") << Prompt + error + error << "result"
+        << QByteArray("AT+CMGS=15");
+    QTest::newRow("a blank while a setting command runs")
+        << QByteArrayList{"AT+CSCA=\"+4917\"\r"} << QByteArray(" ") << error << "result"
+        << QByteArray("AT+CSCA=\"+4917\"");
+}
+
+void TestSimphone::abortsOnInput()
+{
+    QFETCH(QByteArrayList, lead);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, replies);
+    QFETCH(QString, before);
+    QFETCH(QByteArray, command);
+
+    AtBehaviour behaviour = quietBehaviour();
+    behaviour.abortOnInput = true;
+    DeferredPhone phone(behaviour);
+    for (qsizetype i = 0; i < lead.size(); ++i) {
+        if (i > 0)
+            phone.finishAll();
+        phone.feed(lead[i]);
+    }
+    phone.feed(input);
+    QCOMPARE(phone.engine.pendingStep() == AtEngine::Step::None, !input.endsWith('\r'));
+    phone.finishAll();
+    QCOMPARE(phone.all.joined(), replies);
+    const QList<AtEvent> aborted = eventsOf(phone.all, AtEvent::Kind::Aborted);
+    QCOMPARE(aborted.size(), 1);
+    QCOMPARE(aborted[0].command, command);
+    QCOMPARE(aborted[0].line, input);
+    QCOMPARE(aborted[0].detail, before);
+    QCOMPARE(aborted[0].result, QByteArray("ERROR"));
+
+    // The aborted command had no effect: no message, the centre as it was,
+    // the next message takes the first reference.
+    QVERIFY(eventsOf(phone.all, AtEvent::Kind::MessageSent).isEmpty());
+    QCOMPARE(phone.say("AT+CSCA?\r"), QByteArray("\r\n+CSCA: \"+15550100999\",145\r\n\r\nOK\r\n"));
+    QCOMPARE(phone.say("AT+CMGS=15\r"), Prompt);
+    QCOMPARE(phone.say(Hello + "\x1A"), Accepted1);
+}
+
+void TestSimphone::waitsForEscWithoutPrompt()
+{
+    AtBehaviour behaviour = quietBehaviour();
+    behaviour.prompt = false;
+    DeferredPhone phone(behaviour);
+    QCOMPARE(phone.say("AT+CMGS=15\r"), QByteArray());
+    QVERIFY(phone.engine.commandRunning());
+    // A sender that does not wait for the prompt: its PDU is not a message,
+    // nor is it taken as command text.
+    QCOMPARE(phone.say(Hello + "\x1A"), QByteArray());
+    QVERIFY(eventsOf(phone.all, AtEvent::Kind::MessageSent).isEmpty());
+    const QList<AtEvent> early = eventsOf(phone.all, AtEvent::Kind::EarlyInput);
+    QCOMPARE(early.size(), 1);
+    QCOMPARE(early[0].line, Hello + "\x1A");
+    QCOMPARE(early[0].detail, QStringLiteral("prompt"));
+
+    QCOMPARE(phone.say("\x1B"), QByteArray("\r\nOK\r\n"));
+    const QList<AtEvent> cancelled = eventsOf(phone.all, AtEvent::Kind::MessageCancelled);
+    QCOMPARE(cancelled.size(), 1);
+    QCOMPARE(cancelled[0].detail, QStringLiteral("no prompt given"));
+    QVERIFY(!phone.engine.commandRunning());
+    QCOMPARE(phone.say("AT+GMI\r"), QByteArray("\r\nSimphone Devices\r\n\r\nOK\r\n"));
+    QVERIFY(eventsOf(phone.all, AtEvent::Kind::MessageSent).isEmpty());
+}
+
+void TestSimphone::submitsInTextMode_data()
+{
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("recipient");  // empty: no message
+
+    QTest::newRow("hex PDU after a forgotten AT+CMGF=0 goes to number 15 as text")
+        << QByteArray("AT+CMGS=15\r") << Hello << Prompt + Accepted1 << "15";
+    QTest::newRow("quoted number with its type") << QByteArray("AT+CMGS=\"+491710760000\",145\r")
+                                                 << QByteArray("hi there") << Prompt + Accepted1 << "+491710760000";
+    QTest::newRow("CR LF ending the command") << QByteArray("AT+CMGS=\"5678\"\r\n") << QByteArray("hi")
+                                              << Prompt + Accepted1 << "5678";
+    QTest::newRow("line breaks belong to the text") << QByteArray("AT+CMGS=\"5678\"\r") << QByteArray("a\r\nb")
+                                                    << Prompt + Accepted1 << "5678";
+    QTest::newRow("no number") << QByteArray("AT+CMGS=\"\"\r") << QByteArray()
+                               << QByteArray("\r\n+CMS ERROR: 305\r\n") << "";
+    QTest::newRow("letters for a number") << QByteArray("AT+CMGS=xyz\r") << QByteArray()
+                                          << QByteArray("\r\n+CMS ERROR: 305\r\n") << "";
+    QTest::newRow("unclosed quote") << QByteArray("AT+CMGS=\"5678\r") << QByteArray()
+                                    << QByteArray("\r\n+CMS ERROR: 305\r\n") << "";
+}
+
+void TestSimphone::submitsInTextMode()
+{
+    QFETCH(QByteArray, command);
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, recipient);
+
+    AtBehaviour behaviour = quietBehaviour();
+    behaviour.textMode = true;
+    DeferredPhone phone(behaviour);
+    QCOMPARE(phone.say("AT+CMGF?\r"), QByteArray("\r\n+CMGF: 1\r\n\r\nOK\r\n"));
+    QByteArray got = phone.say(command);
+    if (!recipient.isEmpty())
+        got += phone.say(text + "\x1A");
+    QCOMPARE(got, reply);
+    QVERIFY(eventsOf(phone.all, AtEvent::Kind::MessageSent).isEmpty());  // never read as a PDU
+    const QList<AtEvent> sent = eventsOf(phone.all, AtEvent::Kind::TextMessageSent);
+    QCOMPARE(sent.size(), recipient.isEmpty() ? 0 : 1);
+    if (!recipient.isEmpty()) {
+        QCOMPARE(sent[0].sms.recipient, recipient);
+        QCOMPARE(sent[0].sms.text, QString::fromLatin1(text));
+        QCOMPARE(sent[0].reference, 1);
+    }
+    // AT+CMGF=0 then gives the PDU reading back.
+    QCOMPARE(phone.say("AT+CMGF=0\rAT+CMGS=15\r"), "\r\nOK\r\n" + Prompt);
+    QVERIFY(phone.say(Hello + "\x1A").startsWith("\r\n+CMGS: "));
+    QCOMPARE(eventsOf(phone.all, AtEvent::Kind::MessageSent).size(), 1);
+}
+
+void TestSimphone::startsInChosenStates()
+{
+    AtBehaviour behaviour;
+    behaviour.echo = false;
+    behaviour.textMode = true;
+    AtEngine engine({}, behaviour);
+    QVERIFY(!engine.echo());
+    QVERIFY(engine.textMode());
+    QCOMPARE(engine.feed("ATE1\rAT+CMGF=0\r").joined(), QByteArray("\r\nOK\r\nAT+CMGF=0\r\r\nOK\r\n"));
+    // ATZ goes back to the states the phone started in, not to the usual ones.
+    QCOMPARE(engine.feed("ATZ\r").joined(), QByteArray("ATZ\r\r\nOK\r\n"));
+    QCOMPARE(engine.feed("AT+CMGF?\r").joined(), QByteArray("\r\n+CMGF: 1\r\n\r\nOK\r\n"));
+}
+
+void TestSimphone::refusesChosenSubmissions()
+{
+    AtBehaviour behaviour = quietBehaviour();
+    behaviour.refusals = {{2, 330}, {3, 21}, {5, 42}};
+    DeferredPhone phone(behaviour);
+    auto submit = [&phone](const QByteArray &command, const QByteArray &body) {
+        const QByteArray prompt = phone.say(command);
+        return prompt + phone.say(body);
+    };
+    const QByteArray cmgs = "AT+CMGS=15\r";
+    QCOMPARE(submit(cmgs, Hello + "\x1A"), Prompt + Accepted1);
+    QCOMPARE(submit(cmgs, Hello + "\x1A"), Prompt + "\r\n+CMS ERROR: 330\r\n");
+    // A malformed PDU still counts as a submission; its own error comes first.
+    QCOMPARE(submit("AT+CMGS=14\r", Hello + "\x1A"), Prompt + "\r\n+CMS ERROR: 304\r\n");
+    // Cancelled ones do not count.
+    QCOMPARE(submit(cmgs, Hello + "\x1B"), Prompt + "\r\nOK\r\n");
+    QCOMPARE(submit(cmgs, Hello + "\x1A"), Prompt + "\r\n+CMGS: 2\r\n\r\nOK\r\n");
+    QCOMPARE(submit("AT+CMGF=1\rAT+CMGS=15\r", "text\x1A"),
+             "\r\nOK\r\n" + Prompt + "\r\n+CMS ERROR: 42\r\n");
+
+    const QList<AtEvent> rejected = eventsOf(phone.all, AtEvent::Kind::MessageRejected);
+    QCOMPARE(rejected.size(), 3);
+    QCOMPARE(rejected[0].result, QByteArray("+CMS ERROR: 330"));
+    QCOMPARE(rejected[0].sms.recipient, QStringLiteral("5678"));  // what would have gone out
+    QCOMPARE(eventsOf(phone.all, AtEvent::Kind::MessageSent).size(), 2);
+    QVERIFY(eventsOf(phone.all, AtEvent::Kind::TextMessageSent).isEmpty());
+}
+
+void TestSimphone::shapesReplyLines_data()
+{
+    QTest::addColumn<AtBehaviour>("behaviour");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("reply");
+
+    AtBehaviour noOk = quietBehaviour();
+    noOk.missingOk = MissingOk::AfterAnyInfo;
+    AtBehaviour noOkCmgs = quietBehaviour();
+    noOkCmgs.missingOk = MissingOk::AfterCmgs;
+    AtBehaviour blank = quietBehaviour();
+    blank.leadingBlank = true;
+    AtBehaviour crcr = quietBehaviour();
+    crcr.crCrLf = true;
+    const QByteArray submit = "AT+CMGS=15\r" + Hello + "\x1A";
+
+    QTest::newRow("no OK after an information line") << noOk << QByteArray("AT+CBC\r")
+                                                      << QByteArray("\r\n+CBC: 0,85\r\n");
+    QTest::newRow("no OK after +CMGS either") << noOk << submit << Prompt + "\r\n+CMGS: 1\r\n";
+    QTest::newRow("OK alone still comes") << noOk << QByteArray("AT\r") << QByteArray("\r\nOK\r\n");
+    QTest::newRow("errors still come") << noOk << QByteArray("AT+XYZ\r") << QByteArray("\r\nERROR\r\n");
+    QTest::newRow("no OK after +CMGS only") << noOkCmgs << submit << Prompt + "\r\n+CMGS: 1\r\n";
+    QTest::newRow("other replies keep their OK") << noOkCmgs << QByteArray("AT+CBC\r")
+                                                 << QByteArray("\r\n+CBC: 0,85\r\n\r\nOK\r\n");
+    QTest::newRow("leading blank") << blank << QByteArray("AT+GMI\r")
+                                   << QByteArray("\r\n Simphone Devices\r\n\r\nOK\r\n");
+    QTest::newRow("leading blank before +CMGS") << blank << submit << Prompt + "\r\n +CMGS: 1\r\n\r\nOK\r\n";
+    QTest::newRow("CR CR LF") << crcr << QByteArray("AT+CBC\r") << QByteArray("\r\n+CBC: 0,85\r\r\n\r\nOK\r\r\n");
+    QTest::newRow("CR CR LF after +CMGS, not after the prompt")
+        << crcr << submit << Prompt + "\r\n+CMGS: 1\r\r\n\r\nOK\r\r\n";
+}
+
+void TestSimphone::shapesReplyLines()
+{
+    QFETCH(AtBehaviour, behaviour);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, reply);
+
+    AtEngine engine({}, behaviour);
+    const AtOutput out = engine.feed(input);
+    QCOMPARE(out.joined(), reply);
+    if (behaviour.missingOk != MissingOk::Never && !reply.endsWith("OK\r\n") && !reply.endsWith("ERROR\r\n")) {
+        // Reported as it went out: without a result.
+        const QList<AtEvent> commands = eventsOf(out, AtEvent::Kind::Command);
+        QVERIFY(!commands.isEmpty());
+        QVERIFY(input.startsWith("AT+CMGS") || commands.last().result.isEmpty());
+    }
+}
+
 // ---------------------------------------------------------------- the program
 
 namespace {
@@ -598,8 +1019,10 @@ public:
         QByteArray got;
         QDeadlineTimer deadline(timeoutMs);
         while (!got.endsWith(tail) && !deadline.hasExpired()) {
+            // Short polls, so a phone in this process gets its events run.
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, int(qMax<qint64>(1, deadline.remainingTime()))) <= 0)
+            if (::poll(&p, 1, int(qBound<qint64>(qint64(1), deadline.remainingTime(), qint64(5)))) <= 0)
                 continue;
             char buf[512];
             const ssize_t n = ::read(fd_, buf, sizeof buf);
@@ -674,6 +1097,318 @@ void TestSimphone::programSurvivesReopenAndReportsMessages()
     QVERIFY(phone.process().waitForFinished(5000));
     QCOMPARE(phone.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(phone.process().exitCode(), 0);
+}
+
+void TestSimphone::programTakesOptions_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArrayList>("steps");  // pairs: what the host sends, what it then waits for
+    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<QString>("report");
+
+    QTest::newRow("usb-modem starts in text mode, lines end in CR CR LF")
+        << QStringList{"--profile", "usb-modem", "--unsolicited", "0"} << QByteArrayList{"AT+CMGF?\r", "OK\r\r\n"}
+        << QByteArray("AT+CMGF?\r\r\n+CMGF: 1\r\r\n\r\nOK\r\r\n") << "CMD AT+CMGF? => OK";
+    QTest::newRow("single options override the profile")
+        << QStringList{"--profile", "usb-modem", "--pdu-mode", "--cr-lf", "--echo", "off", "--unsolicited", "0"}
+        << QByteArrayList{"AT+CMGF?\r", "OK\r\n"} << QByteArray("\r\n+CMGF: 0\r\n\r\nOK\r\n")
+        << "CMD AT+CMGF? => OK";
+    QTest::newRow("text mode takes the hex as text")
+        << QStringList{"--text-mode", "--echo", "off"}
+        << QByteArrayList{"AT+CMGS=15\r", "> ", Hello + "\x1A", "OK\r\n"} << Prompt + Accepted1
+        << "SMS text-mode to=15 text=\"" + QString::fromLatin1(Hello) + "\" ref=1";
+    QTest::newRow("refused submission")
+        << QStringList{"--refuse", "2=38", "--refuse", "1=330", "--echo", "off"}
+        << QByteArrayList{"AT+CMGS=15\r", "> ", Hello + "\x1A", "330\r\n"} << Prompt + "\r\n+CMS ERROR: 330\r\n"
+        << "SMS rejected => +CMS ERROR: 330: submission 1 refused as configured pdu=" + QString::fromLatin1(Hello);
+    QTest::newRow("no prompt, ESC cancels")
+        << QStringList{"--no-prompt", "--echo", "off"} << QByteArrayList{"AT+CMGS=15\r", "", "\x1B", "OK\r\n"}
+        << QByteArray("\r\nOK\r\n") << "SMS cancelled by ESC after 0 characters (no prompt given)";
+    QTest::newRow("missing OK") << QStringList{"--missing-ok", "--echo", "off"}
+                                << QByteArrayList{"AT+CBC\r", "85\r\n"} << QByteArray("\r\n+CBC: 0,85\r\n")
+                                << "CMD AT+CBC =>  (OK left out)";
+    QTest::newRow("delays and abort")
+        << QStringList{"--prompt-delay", "300", "--abort-on-input", "--echo", "off"}
+        << QByteArrayList{"AT+CMGS=15\r", "", Hello + "\x1A", "ERROR\r\n"} << QByteArray("\r\nERROR\r\n")
+        << "ABORTED AT+CMGS=15 by input \"" + QString::fromLatin1(Hello) + "\\x1a\" before its prompt => ERROR";
+}
+
+void TestSimphone::programTakesOptions()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArrayList, steps);
+    QFETCH(QByteArray, written);
+    QFETCH(QString, report);
+
+    PhoneProcess phone(args + QStringList{"--seed", "11"});
+    const QString path = phone.nextLine().mid(int(qstrlen("simphone: serving ")));
+    QVERIFY2(path.startsWith("/dev/pts/"), qPrintable(path));
+    SlaveEnd line(path);
+    QByteArray got;
+    for (qsizetype i = 0; i + 1 < steps.size(); i += 2) {
+        QVERIFY(line.send(steps[i]));
+        if (!steps[i + 1].isEmpty())
+            got += line.readUntil(steps[i + 1]);
+    }
+    QCOMPARE(got, written);
+    QDeadlineTimer deadline(5000);
+    QString seen;
+    while (seen != report && !deadline.hasExpired())
+        seen = phone.nextLine(int(qMax<qint64>(1, deadline.remainingTime())));
+    QCOMPARE(seen, report);
+}
+
+void TestSimphone::programRefusesBadOptions_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("complaint");
+
+    QTest::newRow("unknown profile") << QStringList{"--profile", "nokia"} << "no profile named \"nokia\"";
+    QTest::newRow("refusal of submission 0") << QStringList{"--refuse", "0=330"} << "--refuse takes N=CODE";
+    QTest::newRow("refusal without a code") << QStringList{"--refuse", "2"} << "--refuse takes N=CODE";
+    QTest::newRow("range the wrong way") << QStringList{"--prompt-delay", "400-50"} << "--prompt-delay takes";
+    QTest::newRow("echo neither on nor off") << QStringList{"--echo", "1"} << "--echo takes on or off";
+    QTest::newRow("unknown unsolicited kind") << QStringList{"--unsolicited-kinds", "ring,cring"}
+                                              << "no unsolicited line kind \"cring\"";
+}
+
+void TestSimphone::programRefusesBadOptions()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, complaint);
+
+    PhoneProcess phone(args);
+    QVERIFY(phone.process().waitForFinished(5000));
+    QCOMPARE(phone.process().exitCode(), 2);
+    const QString said = QString::fromLocal8Bit(phone.process().readAllStandardError());
+    QVERIFY2(said.contains(complaint), qPrintable(said));
+}
+
+// ---------------------------------------------------------------- the phone in-process
+
+namespace {
+
+PhoneProfile quietProfile()
+{
+    PhoneProfile p;
+    p.at.echo = false;
+    return p;
+}
+
+// The phone in this process and the host's end of its line.
+struct LivePhone {
+    PhoneService phone;
+    SlaveEnd host;
+    explicit LivePhone(PhoneProfile profile, quint32 seed = 5) : phone(std::move(profile), seed), host(phone.devicePath()) {}
+    const PhoneTimeline &timeline() const { return phone.timeline(); }
+    // Milliseconds from the host's `cause` reaching the phone to the phone's
+    // `effect` leaving it, both first seen at or after the given stream offsets.
+    qint64 gap(const QByteArray &cause, qsizetype causeFrom, const QByteArray &effect, qsizetype effectFrom) const
+    {
+        return timeline().firstSeen(false, effect, effectFrom) - timeline().firstSeen(true, cause, causeFrom);
+    }
+};
+
+constexpr int Slack = 1500;  // a loaded 2-core machine may run a timer late, never early
+
+}  // namespace
+
+void TestSimphone::delaysFollowProfile_data()
+{
+    QTest::addColumn<int>("promptMin");
+    QTest::addColumn<int>("promptMax");
+    QTest::addColumn<int>("resultMin");
+    QTest::addColumn<int>("resultMax");
+    QTest::addColumn<int>("replyMin");
+    QTest::addColumn<int>("replyMax");
+
+    QTest::newRow("handset values") << 100 << 100 << 1000 << 1000 << 20 << 20;
+    QTest::newRow("short ones") << 40 << 40 << 150 << 150 << 15 << 15;
+    QTest::newRow("none") << 0 << 0 << 0 << 0 << 0 << 0;
+    QTest::newRow("drawn from ranges") << 50 << 400 << 200 << 600 << 10 << 80;
+}
+
+void TestSimphone::delaysFollowProfile()
+{
+    QFETCH(int, promptMin);
+    QFETCH(int, promptMax);
+    QFETCH(int, resultMin);
+    QFETCH(int, resultMax);
+    QFETCH(int, replyMin);
+    QFETCH(int, replyMax);
+
+    PhoneProfile profile = quietProfile();
+    profile.promptDelay = {promptMin, promptMax};
+    profile.resultDelay = {resultMin, resultMax};
+    profile.replyDelay = {replyMin, replyMax};
+    LivePhone live(profile);
+    QVERIFY(live.host.isOpen());
+
+    QVERIFY(live.host.send("AT+CBC\r"));
+    QVERIFY(live.host.readUntil("OK\r\n").endsWith("+CBC: 0,85\r\n\r\nOK\r\n"));
+    const qint64 reply = live.gap("AT+CBC\r", 0, "+CBC", 0);
+    QVERIFY2(reply >= replyMin - 1 && reply <= replyMax + Slack, qPrintable(QString::number(reply)));
+
+    const qsizetype sentSoFar = live.timeline().fromHost().size(), gotSoFar = live.timeline().toHost().size();
+    QVERIFY(live.host.send("AT+CMGS=15\r"));
+    QCOMPARE(live.host.readUntil("> "), Prompt);
+    const qint64 prompt = live.gap("\r", sentSoFar, "> ", gotSoFar);
+    QVERIFY2(prompt >= promptMin - 1 && prompt <= promptMax + Slack, qPrintable(QString::number(prompt)));
+
+    QVERIFY(live.host.send(Hello + "\x1A"));
+    QCOMPARE(live.host.readUntil("OK\r\n", nullptr, resultMax + 5000), Accepted1);
+    const qint64 result = live.gap("\x1A", 0, "+CMGS: 1", 0);
+    QVERIFY2(result >= resultMin - 1 && result <= resultMax + Slack, qPrintable(QString::number(result)));
+    QVERIFY(live.timeline().eventsOf(AtEvent::Kind::EarlyInput).isEmpty());  // this host waited
+}
+
+void TestSimphone::interleavesUnsolicitedLines()
+{
+    PhoneProfile profile = quietProfile();
+    profile.resultDelay = DelayRange::fixed(400);
+    profile.unsolicitedInReplies = true;
+    LivePhone live(profile);
+
+    // Between an information line and its OK...
+    QVERIFY(live.host.send("AT+CBC\r"));
+    QCOMPARE(live.host.readUntil("OK\r\n"), QByteArray("\r\n+CBC: 0,85\r\n\r\nRING\r\n\r\nOK\r\n"));
+    // ...and while the result of a submission is pending.
+    QVERIFY(live.host.send("AT+CMGS=15\r"));
+    QCOMPARE(live.host.readUntil("> "), Prompt);
+    QVERIFY(live.host.send(Hello + "\x1A"));
+    // +CMGS: <mr> is an information line too.
+    const QByteArray result = live.host.readUntil("OK\r\n", nullptr, 5000);
+    const QRegularExpression expected(
+        QStringLiteral("^\\r\\n\\+CMTI: \"SM\",1\\r\\n\\r\\n\\+CMGS: 1\\r\\n\\r\\n\\^RSSI:\\d+\\r\\n\\r\\nOK\\r\\n$"));
+    QVERIFY2(expected.match(QString::fromLatin1(result)).hasMatch(), result.constData());
+    const QList<TimedEvent> lines = live.timeline().eventsOf(AtEvent::Kind::Unsolicited);
+    QCOMPARE(lines.size(), 3);
+    const qint64 ctrlZ = live.timeline().firstSeen(true, "\x1A");
+    QVERIFY(lines[1].ms >= ctrlZ + 100);  // not just ahead of the result either
+    QVERIFY(lines[1].ms <= live.timeline().firstSeen(false, "+CMGS: 1") - 100);
+    QCOMPARE(lines[1].text, QStringLiteral("UNSOLICITED +CMTI: \"SM\",1"));
+}
+
+void TestSimphone::sendsUnsolicitedLinesWhileIdle()
+{
+    PhoneProfile profile = quietProfile();
+    profile.unsolicitedEveryMs = 30;
+    profile.replyDelay = DelayRange::fixed(300);
+    LivePhone live(profile);
+
+    const QByteArray turn = live.host.readUntil("+CREG: 1\r\n");
+    const QRegularExpression rotation(
+        QStringLiteral("^\\r\\nRING\\r\\n\\r\\n\\+CMTI: \"SM\",1\\r\\n\\r\\n\\^RSSI:\\d+\\r\\n"
+                       "\\r\\n\\^BOOT:[0-9,]+\\r\\n\\r\\n\\+CREG: 1\\r\\n$"));
+    QVERIFY2(rotation.match(QString::fromLatin1(turn)).hasMatch(), turn.constData());
+
+    // None while the host types a command, nor while the command runs.
+    QVERIFY(live.host.send("AT+C"));
+    QTest::qWait(150);
+    QVERIFY(live.host.send("BC\r"));
+    const QByteArray reply = live.host.readUntil("OK\r\n");
+    QVERIFY2(reply.endsWith("\r\n+CBC: 0,85\r\n\r\nOK\r\n"), reply.constData());
+    const qint64 typed = live.timeline().firstSeen(true, "AT+C");
+    const qint64 answered = live.timeline().firstSeen(false, "OK\r\n");
+    for (const TimedEvent &e : live.timeline().eventsOf(AtEvent::Kind::Unsolicited))
+        QVERIFY2(e.ms < typed || e.ms > answered, qPrintable(QString::number(e.ms)));
+    QTest::qWait(100);
+    QVERIFY(live.timeline().eventsOf(AtEvent::Kind::Unsolicited).size() > 5);  // and again once idle
+}
+
+void TestSimphone::abortsLiveCommand_data()
+{
+    QTest::addColumn<QByteArrayList>("steps");  // pairs: what the host sends, what it then waits for
+    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<QString>("report");
+
+    QTest::newRow("PDU before the prompt")
+        << QByteArrayList{"AT+CMGS=15\r", "", Hello + "\x1A", "ERROR\r\n"} << QByteArray("\r\nERROR\r\n")
+        << "ABORTED AT+CMGS=15 by input \"" + QString::fromLatin1(Hello) + "\\x1a\" before its prompt => ERROR";
+    QTest::newRow("next command while the result is pending")
+        << QByteArrayList{"AT+CMGS=15\r", "> ", Hello + "\x1A", "", "AT\r", "ERROR\r\n\r\nERROR\r\n"}
+        << Prompt + "\r\nERROR\r\n\r\nERROR\r\n"
+        << QStringLiteral("ABORTED AT+CMGS=15 by input \"AT\\r\" before its result => ERROR");
+}
+
+void TestSimphone::abortsLiveCommand()
+{
+    QFETCH(QByteArrayList, steps);
+    QFETCH(QByteArray, written);
+    QFETCH(QString, report);
+
+    PhoneProfile profile = quietProfile();
+    profile.at.abortOnInput = true;
+    profile.promptDelay = DelayRange::fixed(200);
+    profile.resultDelay = DelayRange::fixed(500);
+    LivePhone live(profile);
+    QByteArray got;
+    for (qsizetype i = 0; i + 1 < steps.size(); i += 2) {
+        QVERIFY(live.host.send(steps[i]));
+        if (!steps[i + 1].isEmpty())
+            got += live.host.readUntil(steps[i + 1]);
+    }
+    got += live.host.readUntil("never", nullptr, 800);  // past the prompt and result delays
+    QCOMPARE(got, written);
+    QCOMPARE(live.timeline().toHost(), written);
+    const QList<TimedEvent> aborted = live.timeline().eventsOf(AtEvent::Kind::Aborted);
+    QCOMPARE(aborted.size(), 1);
+    QCOMPARE(aborted[0].text, report);
+    QVERIFY(live.timeline().eventsOf(AtEvent::Kind::MessageSent).isEmpty());
+}
+
+void TestSimphone::reportsEarlyInputLive_data()
+{
+    QTest::addColumn<QString>("profile");
+    QTest::addColumn<int>("promptMs");
+
+    QTest::newRow("instant") << "instant" << 0;
+    QTest::newRow("handset") << "handset" << 100;
+}
+
+void TestSimphone::reportsEarlyInputLive()
+{
+    QFETCH(QString, profile);
+    QFETCH(int, promptMs);
+
+    PhoneProfile p = *PhoneProfile::named(profile);
+    p.at.echo = false;
+    LivePhone live(p);
+    // A sender that does not wait for the prompt, in one write.
+    QVERIFY(live.host.send("AT+CMGS=15\r" + Hello + "\x1A"));
+    QCOMPARE(live.host.readUntil("OK\r\n", nullptr, 5000), Prompt + Accepted1);  // queued, then taken
+    const QList<TimedEvent> early = live.timeline().eventsOf(AtEvent::Kind::EarlyInput);
+    QCOMPARE(early.size(), 1);
+    QCOMPARE(early[0].text, "EARLY INPUT \"" + QString::fromLatin1(Hello) + "\\x1a\" before the prompt of AT+CMGS=15");
+    QVERIFY(live.gap("\r", 0, "> ", 0) >= promptMs - 1);
+    QCOMPARE(live.timeline().eventsOf(AtEvent::Kind::MessageSent).size(), 1);
+}
+
+void TestSimphone::recordsTimeline()
+{
+    LivePhone live(PhoneProfile{});  // echo on, chunked
+    QList<TimedEvent> signalled;
+    connect(&live.phone, &PhoneService::happened, this, [&](const TimedEvent &e) { signalled += e; });
+    QVERIFY(live.host.send("A"));
+    QTest::qWait(50);
+    QVERIFY(live.host.send("T+GMI\r"));
+    const QByteArray got = live.host.readUntil("OK\r\n");
+    QCOMPARE(got, QByteArray("AT+GMI\r\r\nSimphone Devices\r\n\r\nOK\r\n"));
+
+    const PhoneTimeline &t = live.timeline();
+    QCOMPARE(t.fromHost(), QByteArray("AT+GMI\r"));
+    QCOMPARE(t.toHost(), got);
+    QVERIFY(t.pieces.front().fromHost);
+    QCOMPARE(t.pieces.front().bytes, QByteArray("A"));
+    for (qsizetype i = 1; i < t.pieces.size(); ++i)
+        QVERIFY(t.pieces[i].ms >= t.pieces[i - 1].ms);
+    QVERIFY(t.firstSeen(true, "T+GMI") - t.firstSeen(true, "A") >= 49);
+    QCOMPARE(t.events.size(), 1);
+    QCOMPARE(t.events[0].text, QStringLiteral("CMD AT+GMI => OK"));
+    QCOMPARE(t.events[0].event.kind, AtEvent::Kind::Command);
+    QVERIFY(t.events[0].ms >= t.firstSeen(true, "\r"));
+    QCOMPARE(signalled.size(), 1);
+    QCOMPARE(signalled[0].text, t.events[0].text);
 }
 
 // ---------------------------------------------------------------- cross-check

@@ -117,6 +117,11 @@ QByteArray AtEngine::framed(const QByteArray &text) const
     return "\r\n" + text + (behaviour_.crCrLf ? "\r\r\n" : "\r\n");
 }
 
+QByteArray AtEngine::infoLine(const QByteArray &text) const
+{
+    return framed(behaviour_.leadingBlank ? " " + text : text);
+}
+
 bool AtEngine::commandRunning() const
 {
     return state_ == State::Running || state_ == State::Submitting || state_ == State::NoPrompt;
@@ -308,7 +313,7 @@ void AtEngine::sendReply(const QByteArray &line, const QList<QByteArray> &info, 
                          AtOutput &out)
 {
     for (const QByteArray &l : info)
-        reply(AtWriteKind::Info, framed(behaviour_.leadingBlank ? " " + l : l), out);
+        reply(AtWriteKind::Info, infoLine(l), out);
     const bool leaveOut = result == Ok && !info.isEmpty() && behaviour_.missingOk == MissingOk::AfterAnyInfo;
     if (leaveOut) {
         out.events += event(AtEvent::Kind::Command, line, {}, QStringLiteral("OK left out"));
@@ -583,7 +588,7 @@ void AtEngine::finishSubmit(AtOutput &out)
     ev.reference = nextReference_;
     nextReference_ = (nextReference_ + 1) % 256;  // TP-MR is one octet
     ev.result = "+CMGS: " + QByteArray::number(ev.reference);
-    reply(AtWriteKind::Info, framed(ev.result), out);
+    reply(AtWriteKind::Info, infoLine(ev.result), out);
     if (behaviour_.missingOk == MissingOk::Never)
         reply(AtWriteKind::Final, framed(Ok), out);
     out.events += ev;
@@ -613,7 +618,7 @@ void AtEngine::finishTextSubmit(AtOutput &out)
     ev.reference = nextReference_;
     nextReference_ = (nextReference_ + 1) % 256;
     ev.result = "+CMGS: " + QByteArray::number(ev.reference);
-    reply(AtWriteKind::Info, framed(ev.result), out);
+    reply(AtWriteKind::Info, infoLine(ev.result), out);
     if (behaviour_.missingOk == MissingOk::Never)
         reply(AtWriteKind::Final, framed(Ok), out);
     out.events += ev;

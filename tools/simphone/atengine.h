@@ -97,6 +97,8 @@ public:
     bool awaitingPdu() const { return state_ == State::Pdu || state_ == State::Text; }
 
 private:
+    QByteArray infoLine(const QByteArray &text) const;
+
     enum class State {
         Command,     // reading a command line
         Running,     // a command line waits for its reply or prompt

@@ -24,6 +24,7 @@ PhoneService::PhoneService(PhoneProfile profile, quint32 seed, QObject *parent)
     connect(line_, &PtyLine::received, this, &PhoneService::onReceived);
 
     stepTimer_->setSingleShot(true);
+    stepTimer_->setTimerType(Qt::PreciseTimer);  // a delay is a lower bound tests rely on
     connect(stepTimer_, &QTimer::timeout, this, &PhoneService::onStepDue);
     pendingResultTimer_->setSingleShot(true);
     connect(pendingResultTimer_, &QTimer::timeout, this, [this] {
