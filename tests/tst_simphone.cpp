@@ -127,6 +127,8 @@ private slots:
     void reportsEarlyInputLive_data();
     void reportsEarlyInputLive();
     void recordsTimeline();
+    void profilesServePatientHost_data();
+    void profilesServePatientHost();
 
     // Cross-check
     void agreesWithGammu_data();
@@ -1016,9 +1018,19 @@ public:
     // Reads until the bytes end with `tail`, counting the reads it took.
     QByteArray readUntil(const QByteArray &tail, int *reads = nullptr, int timeoutMs = 5000)
     {
+        return readWhile([&tail](const QByteArray &got) { return !got.endsWith(tail); }, reads, timeoutMs);
+    }
+    // Reads until the bytes hold `needle` anywhere.
+    QByteArray readUntilSeen(const QByteArray &needle, int timeoutMs = 5000)
+    {
+        return readWhile([&needle](const QByteArray &got) { return !got.contains(needle); }, nullptr, timeoutMs);
+    }
+    template <class More>
+    QByteArray readWhile(More more, int *reads, int timeoutMs)
+    {
         QByteArray got;
         QDeadlineTimer deadline(timeoutMs);
-        while (!got.endsWith(tail) && !deadline.hasExpired()) {
+        while (more(got) && !deadline.hasExpired()) {
             // Short polls, so a phone in this process gets its events run.
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             pollfd p{fd_, POLLIN, 0};
@@ -1409,6 +1421,31 @@ void TestSimphone::recordsTimeline()
     QVERIFY(t.events[0].ms >= t.firstSeen(true, "\r"));
     QCOMPARE(signalled.size(), 1);
     QCOMPARE(signalled[0].text, t.events[0].text);
+}
+
+void TestSimphone::profilesServePatientHost_data()
+{
+    QTest::addColumn<QString>("profile");
+    for (const QString &name : PhoneProfile::names())
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+void TestSimphone::profilesServePatientHost()
+{
+    QFETCH(QString, profile);
+
+    // A host that waits for each prompt and result, and looks for lines
+    // rather than exact bytes, gets its message through every profile.
+    LivePhone live(*PhoneProfile::named(profile), 21);
+    const QByteArrayList steps{"AT+CMGF=0\r", "OK\r", "AT+CMGS=15\r", "> ", Hello + "\x1A", "+CMGS: 1\r"};
+    for (qsizetype i = 0; i + 1 < steps.size(); i += 2) {
+        QVERIFY(live.host.send(steps[i]));
+        const QByteArray got = live.host.readUntilSeen(steps[i + 1], 8000);
+        QVERIFY2(got.contains(steps[i + 1]), got.constData());
+    }
+    QCOMPARE(live.timeline().eventsOf(AtEvent::Kind::MessageSent).size(), 1);
+    QVERIFY(live.timeline().eventsOf(AtEvent::Kind::EarlyInput).isEmpty());
+    QVERIFY(live.timeline().eventsOf(AtEvent::Kind::Aborted).isEmpty());
 }
 
 // ---------------------------------------------------------------- cross-check
