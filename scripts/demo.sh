@@ -4,9 +4,13 @@
 # Usage: scripts/demo.sh             the window on your display; you click
 #        scripts/demo.sh --headless  on a virtual display, driven by a script,
 #                                    screenshots in demo-shots/ (or $DEMO_SHOTS)
+# The phone answers with a handset's timing (prompt after 100 ms, the network
+# taking a message in 1 s); SIMPHONE_PROFILE=instant|usb-modem|flaky picks
+# other manners (tools/simphone/simphone --help lists them).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
+profile=${SIMPHONE_PROFILE:-handset}
 
 headless=
 case "${1:-}" in
@@ -41,7 +45,7 @@ if [ -n "$headless" ]; then
   echo "Driving vorsend on a virtual display; the phone's lines are marked 'phone:'."
   status=0
   xvfb-run -a -s "-screen 0 1280x1024x24" /usr/bin/python3 "$root/tests/e2e/drive_vorsend.py" --use-display \
-    --vorsend "$build/vorsend/vorsend" --simphone "$build/tools/simphone/simphone" \
+    --vorsend "$build/vorsend/vorsend" --simphone "$build/tools/simphone/simphone" --profile "$profile" \
     --grabwindow "$build/tools/grabwindow/grabwindow" --ui "$root/vorsend/ComMainForm.ui" \
     --shots "$shots" || status=$?
   echo "Screenshots of each step: $shots"
@@ -62,7 +66,7 @@ trap 'exit 130' INT TERM
 
 # The phone prints a line for every command it answers and every SMS it
 # receives; they show here while you use the window.
-"$build/tools/simphone/simphone" --path-file "$work/device" &
+"$build/tools/simphone/simphone" --profile "$profile" --path-file "$work/device" &
 phone_pid=$!
 for _ in $(seq 100); do
   [ -s "$work/device" ] && break

@@ -1,7 +1,9 @@
 // A phone that answers the submission exchange from a script, for driving
 // TSendExchange without a line: each write the exchange makes takes the next
 // answer of the script (possibly none), and the test hands the answered bytes
-// back split as it likes, advancing a fake clock whenever nothing is waiting.
+// back split as it likes, advancing a fake clock whenever nothing is waiting
+// (a phone cannot answer a write before it was made, so by default the clock
+// stands still while bytes are delivered).
 #pragma once
 
 #include <deque>
@@ -44,7 +46,7 @@ struct ScriptedPhone {
 // turn takes step ms of the fake clock.
 // Stops early once until() holds.
 template <class Pieces, class Until = bool (*)()>
-void runExchange(TSendExchange &exchange, ScriptedPhone &phone, Pieces pieces, TMillis step = 1,
+void runExchange(TSendExchange &exchange, ScriptedPhone &phone, Pieces pieces, TMillis step = 0,
                  Until until = [] { return false; })
 {
     TReplyScanner scanner;

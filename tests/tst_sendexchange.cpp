@@ -313,7 +313,7 @@ void TestSendExchange::abandonWhileAResultIsAwaited()
     TSendExchange exchange(phone.writer(), phone.clock());
     exchange.Start(threeRecipients(), false);
     // up to the second PDU, its result not in yet
-    runExchange(exchange, phone, wholeChunks, 1, [&] { return phone.writes.size() == 4; });
+    runExchange(exchange, phone, wholeChunks, 0, [&] { return phone.writes.size() == 4; });
     QVERIFY(exchange.Busy());
     exchange.Abandon("Lost the link on com port /dev/test: the device hung up");
     QVERIFY(!exchange.Busy());

@@ -125,8 +125,9 @@ class Run:
         self.copy_box('ComboBox2', f'"GSM {index}"', lambda t: t == f'GSM {index}')
 
     def send_and_close_box(self):
-        """Send Message, then closes the modal box that shows the text sent
-        (its text is in the screenshot; Qt offers no copy of it on X11)."""
+        """Send Message, then closes the modal box that ends the send: the text
+        sent, or the error naming each box (its text is in the screenshot; Qt
+        offers no copy of it on X11)."""
         self.click('Button38')
         box = self.x.wait_window(BOX_TITLE, 60)
         self.shot('message-box', box)
@@ -140,7 +141,7 @@ class Run:
         self.x = XServer(use_current=self.args.use_display)
         self.shots = Screenshots(self.x, self.args.grabwindow, self.args.shots)
         self.workdir = tempfile.mkdtemp(prefix='vorsend-e2e-')
-        self.phone = SimPhone(self.args.simphone, self.workdir, extra_args=['--no-chunk'])
+        self.phone = SimPhone(self.args.simphone, self.workdir, extra_args=['--no-chunk', '--profile', self.args.profile])
         self.relay = LineRelay(self.phone.device)
         self.step(f'phone on {self.phone.device}, spoiling relay on {self.relay.device}, display {self.x.display}')
         env = self.x.env()
@@ -256,9 +257,11 @@ class Run:
         text = MESSAGE + SIGNATURE
         expected = [dict(centre='+' + CENTRE, to=FIRST, text=text), dict(centre='+' + CENTRE, to=SECOND, text=text)]
         self.check(SimPhone.messages(got) == expected, f'the phone received {SimPhone.messages(got)}, not {expected}')
-        order = [('AT+CMGS' if line.startswith('CMD AT+CMGS=') else 'SMS') for line in got
+        order = [line.split()[1].split('=')[0] if line.startswith('CMD ') else 'SMS' for line in got
                  if line.startswith(('CMD ', 'SMS '))]
-        self.check(order == ['AT+CMGS', 'SMS', 'AT+CMGS', 'SMS'], f'the phone saw the writes in this order: {got}')
+        # PDU mode first on this link, then one exchange after the other
+        self.check(order == ['AT+CMGF', 'AT+CMGS', 'SMS', 'AT+CMGS', 'SMS'],
+                   f'the phone saw the writes in this order: {got}')
         self.check_pauses(self.phone.received_chunks()[chunks_before:])
         self.copy_box('RichEdit2', 'the two message references', lambda t: t.count('+CMGS:') >= 2)
 
@@ -303,6 +306,12 @@ class Run:
 
     def finish(self):
         self.check(self.vorsend.poll() is None, f'vorsend ended by itself with status {self.vorsend.returncode}')
+        # The phone reports any byte that came before its prompt or while a
+        # command was still running: a send, which waits for each answer,
+        # causes none. (Communicate writes its two queries back to back.)
+        early = [line for line in self.phone.snapshot()
+                 if line.startswith(('EARLY INPUT', 'ABORTED')) and 'AT+CMG' in line]
+        self.check(not early, f'the phone got bytes of a send while busy: {early}')
 
     def stop(self):
         end_process(self.vorsend)
@@ -323,6 +332,8 @@ def main():
     p.add_argument('--ui', default=os.path.join(here, '..', '..', 'vorsend', 'ComMainForm.ui'))
     p.add_argument('--shots', required=True, help='folder for the screenshots')
     p.add_argument('--use-display', action='store_true', help='use $DISPLAY instead of starting Xvfb')
+    p.add_argument('--profile', default='handset',
+                   help="the simulated phone's manners (simphone --profile): handset by default, real timing")
     args = p.parse_args()
 
     missing = missing_tools()
