@@ -7,7 +7,7 @@
 #pragma once
 
 #include <deque>
-#include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
