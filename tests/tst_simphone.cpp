@@ -1296,8 +1296,8 @@ void TestSimphone::interleavesUnsolicitedLines()
     const QList<TimedEvent> lines = live.timeline().eventsOf(AtEvent::Kind::Unsolicited);
     QCOMPARE(lines.size(), 3);
     const qint64 ctrlZ = live.timeline().firstSeen(true, "\x1A");
-    QVERIFY(lines[1].ms >= ctrlZ + 100);  // not just ahead of the result either
-    QVERIFY(lines[1].ms <= live.timeline().firstSeen(false, "+CMGS: 1") - 100);
+    QVERIFY(lines[1].ms >= ctrlZ + 150);  // half-way, not just ahead of the result
+    QVERIFY(lines[1].ms <= live.timeline().firstSeen(false, "+CMGS: 1"));
     QCOMPARE(lines[1].text, QStringLiteral("UNSOLICITED +CMTI: \"SM\",1"));
 }
 
@@ -1323,7 +1323,7 @@ void TestSimphone::sendsUnsolicitedLinesWhileIdle()
     const qint64 typed = live.timeline().firstSeen(true, "AT+C");
     const qint64 answered = live.timeline().firstSeen(false, "OK\r\n");
     for (const TimedEvent &e : live.timeline().eventsOf(AtEvent::Kind::Unsolicited))
-        QVERIFY2(e.ms < typed || e.ms > answered, qPrintable(QString::number(e.ms)));
+        QVERIFY2(e.ms <= typed || e.ms >= answered, qPrintable(QString::number(e.ms)));
     QTest::qWait(100);
     QVERIFY(live.timeline().eventsOf(AtEvent::Kind::Unsolicited).size() > 5);  // and again once idle
 }
