@@ -18,6 +18,9 @@ public:
 
     // The k-th PDU (1-based) is answered with this final instead of +CMGS.
     void refuse(int k, const QByteArray &final) { refusals_[k] = final; }
+    // Every answer one byte at a time, with unsolicited lines around it.
+    bool byteByByte = false;
+    bool chatter = false;
 
     // Answers until pred(wire) holds or timeoutMs passes, running the event loop.
     template <class Pred>
@@ -52,11 +55,11 @@ private:
                 if (c == '\x1a') {
                     inPdu_ = false;
                     ++pdus;
-                    line_.send(refusals_.contains(pdus) ? "\r\n" + refusals_[pdus] + "\r\n"
-                                                        : "\r\n+CMGS: " + QByteArray::number(pdus) + "\r\n\r\nOK\r\n");
+                    say(refusals_.contains(pdus) ? "\r\n" + refusals_[pdus] + "\r\n"
+                                                 : "\r\n+CMGS: " + QByteArray::number(pdus) + "\r\n\r\nOK\r\n");
                 } else if (c == '\x1b') {
                     inPdu_ = false;
-                    line_.send("\r\nOK\r\n");
+                    say("\r\nOK\r\n");
                 }
                 continue;
             }
@@ -66,12 +69,18 @@ private:
             }
             if (command_.startsWith("AT+CMGS=")) {
                 inPdu_ = true;
-                line_.send("\r\n> ");
+                say("\r\n> ");
             } else if (!command_.isEmpty()) {
-                line_.send("\r\nOK\r\n");
+                say("\r\nOK\r\n");
             }
             command_.clear();
         }
+    }
+
+    void say(const QByteArray &answer)
+    {
+        const QByteArray bytes = chatter ? "\r\nRING\r\n" + answer + "\r\n+CMTI: \"SM\",1\r\n" : answer;
+        line_.send(bytes, byteByByte);
     }
 
     PtyPair &line_;

@@ -20,6 +20,7 @@ struct ScriptedPhone {
     std::string output;                // answered, not yet delivered
     std::vector<std::string> writes;   // what the exchange wrote
     std::vector<TMillis> writeTimes;
+    std::vector<std::size_t> undelivered;  // bytes of output not yet delivered at each write
     TMillis now = 0;
     int failWrite = -1;  // this write (0-based) throws
 
@@ -29,6 +30,7 @@ struct ScriptedPhone {
             const int index = int(writes.size());
             writes.push_back(bytes);
             writeTimes.push_back(now);
+            undelivered.push_back(output.size());
             if (index == failWrite)
                 throw std::runtime_error("Unable to write to com port /dev/test: the write timed out");
             if (nextAnswer < answers.size())

@@ -63,6 +63,7 @@ private slots:
     void emptyCentreLeavesItToThePhone();
     void pduModeOncePerLink();
     void refusedSecondMessageNamesItsBox();
+    void answersByteByByteWithChatter();
     void buttonsRefusedWhileSending_data();
     void buttonsRefusedWhileSending();
 
@@ -380,6 +381,24 @@ void TestSend::refusedSecondMessageNamesItsBox()
                           "(SMSC address unknown)"),
              qPrintable(box));
     QVERIFY2(box.contains("\"Third Telephone Number\" 111: sent, message reference 3"), qPrintable(box));
+}
+
+// Each answer a byte at a time, RING before it and +CMTI after: the same
+// three exchanges and the same box as from a tidy phone.
+void TestSend::answersByteByByteWithChatter()
+{
+    openLink();
+    answers->byteByByte = true;
+    answers->chatter = true;
+    f->get<QLineEdit>("Edit8")->setText("333");
+    f->get<QLineEdit>("Edit1")->setText("222");
+    f->get<QLineEdit>("Edit2")->setText("111");
+    const auto subs = sendAndCapture(3);
+    QCOMPARE(subs.size(), 3);
+    QVERIFY2(f->errors().isEmpty(), qPrintable(f->errors().join('\n')));
+    QCOMPARE(f->messages().size(), 1);
+    checkWithGammu(subs, {"333", "222", "111"}, f->get<QLineEdit>("Edit7")->text(),
+                   f->get<QPlainTextEdit>("Memo3")->toPlainText() + signature());
 }
 
 void TestSend::buttonsRefusedWhileSending_data()

@@ -93,6 +93,8 @@ private slots:
 
     void exchange_data();
     void exchange();
+    void waitsForEarlierCommands_data();
+    void waitsForEarlierCommands();
     void pduNeverSoonerThan50msAfterTheCommand();
     void nothingWrittenBeforeThePrompt();
     void firstWriteFailurePropagates();
@@ -237,6 +239,41 @@ void TestSendExchange::exchange()
     QCOMPARE(outcomes(exchange.Report()), outcome);
     QCOMPARE(int(exchange.Report().end), end);
     QCOMPARE(exchange.PduModeSet(), needPduMode && end == int(TSendReport::TEnd::Done));
+}
+
+void TestSendExchange::waitsForEarlierCommands_data()
+{
+    QTest::addColumn<QByteArray>("earlier");  // on the line when the send starts
+    QTest::addColumn<int>("unanswered");
+    QTest::addColumn<int>("firstWriteAt");  // ms on the fake clock
+
+    // Communicate writes AT+GMI and AT+GMM back to back; both answers are due.
+    QTest::newRow("both answers still coming")
+        << QByteArray("\r\nSimphone Devices\r\n\r\nOK\r\n\r\nSP-100\r\n\r\nOK\r\n") << 2 << 0;
+    QTest::newRow("chatter is no answer, an error is")
+        << QByteArray("\r\nRING\r\n\r\nERROR\r\n") << 1 << 0;
+    QTest::newRow("an answer that never ends: the send goes on") << QByteArray("\r\n+CPIN: READY\r\n") << 1
+                                                                   << 3000;
+}
+
+void TestSendExchange::waitsForEarlierCommands()
+{
+    QFETCH(QByteArray, earlier);
+    QFETCH(int, unanswered);
+    QFETCH(int, firstWriteAt);
+    ScriptedPhone phone;
+    phone.answers = {Ok, Prompt, sent(1)};
+    phone.output = earlier.toStdString();
+    TSendExchange exchange(phone.writer(), phone.clock());
+    std::vector<TSendStep> plan{TSendStep{TSendStep::TKind::Submit, sms("First", "333")}};
+    exchange.Start(plan, true, unanswered);
+    QVERIFY(phone.writes.empty());
+    runExchange(exchange, phone, [](std::size_t) { return std::size_t(1); });
+    QCOMPARE(outcomes(exchange.Report()), QString("333=%1/1").arg(int(K::Sent)));
+    QCOMPARE(phone.writes.front(), std::string("AT+CMGF=0\r"));
+    // after the earlier answers: at most the LF of their last CR LF was left
+    QVERIFY(phone.undelivered.front() <= 1);
+    QCOMPARE(phone.writeTimes.front(), TMillis(firstWriteAt));
 }
 
 void TestSendExchange::pduNeverSoonerThan50msAfterTheCommand()

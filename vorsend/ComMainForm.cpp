@@ -173,6 +173,7 @@ void TForm1::SendCommand(const std::string &command)
 {
     LastCommand = command;
     ComPort->WriteStr(LastCommand);
+    Session->CommandWritten();
 }
 
 void TForm1::SendCommand(const std::string &mode, const std::string &command)

@@ -34,11 +34,24 @@ void TModemSession::Received(const std::string &chunk)
     }
     std::vector<TPhoneReply> replies;
     scanner_.Feed(chunk, replies);
-    if (!Sending())
+    if (!Sending()) {
+        for (const TPhoneReply &r : replies)
+            if (r.kind == TPhoneReply::TKind::Final && unanswered_ > 0)
+                --unanswered_;
         return;
+    }
     for (const TPhoneReply &r : replies)
         exchange_.OnReply(r);
     afterEvent();
+}
+
+void TModemSession::CommandWritten()
+{
+    if (unansweredLink_ != port_->OpenCount()) {
+        unanswered_ = 0;
+        unansweredLink_ = port_->OpenCount();
+    }
+    ++unanswered_;
 }
 
 void TModemSession::Send(std::vector<TSendStep> plan, TDone done)
@@ -46,7 +59,11 @@ void TModemSession::Send(std::vector<TSendStep> plan, TDone done)
     if (Sending())
         return;
     const bool needPduMode = pduModeLink_ != port_->OpenCount() || !port_->Connected();
-    exchange_.Start(std::move(plan), needPduMode);  // may throw: nothing under way then
+    // Only commands on this link, still open, can still be answered.
+    if (unansweredLink_ != port_->OpenCount() || !port_->Connected())
+        unanswered_ = 0;
+    exchange_.Start(std::move(plan), needPduMode, unanswered_);  // may throw: nothing under way then
+    unanswered_ = 0;
     done_ = std::move(done);
     afterEvent();
 }

@@ -27,6 +27,8 @@ public:
 
     // A chunk as read from the line, before any display filter.
     void Received(const std::string &chunk);
+    // A command line the window wrote on its own; a send waits for its answer.
+    void CommandWritten();
 
     bool Sending() const { return exchange_.Busy(); }
 
@@ -55,5 +57,7 @@ private:
     TSendExchange exchange_;
     int scannedLink_ = -1;  // the link whose bytes the scanner holds
     int pduModeLink_ = -1;  // the link on which the phone was put in PDU mode
+    int unanswered_ = 0;    // the window's command lines still without a final
+    int unansweredLink_ = -1;
     TDone done_;
 };

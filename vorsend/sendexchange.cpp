@@ -33,7 +33,7 @@ TSendExchange::TSendExchange(TWrite write, TClock clock, TExchangeTimes times)
 {
 }
 
-void TSendExchange::Start(std::vector<TSendStep> plan, bool needPduMode)
+void TSendExchange::Start(std::vector<TSendStep> plan, bool needPduMode, int unanswered)
 {
     if (Busy())
         return;
@@ -50,16 +50,18 @@ void TSendExchange::Start(std::vector<TSendStep> plan, bool needPduMode)
             report_.recipients.push_back({s.sms.label, s.sms.number});
         }
 
+    needPduMode_ = needPduMode && sends;
+    unanswered_ = unanswered;
+    if (unanswered_ > 0) {
+        // A line written now would reach a phone still busy with the last
+        // command; and that command's result would be taken for ours.
+        state_ = TState::Settle;
+        deadline_ = clock_() + times_.earlierCommands;
+        return;
+    }
     starting_ = true;
     try {
-        if (needPduMode && sends) {
-            state_ = TState::Mode;
-            deadline_ = clock_() + times_.modeAnswer;
-            write("AT+CMGF=0\r");
-            deadline_ = clock_() + times_.modeAnswer;
-        } else {
-            nextStep();
-        }
+        begin();
     } catch (...) {
         starting_ = false;
         state_ = TState::Idle;
@@ -67,6 +69,18 @@ void TSendExchange::Start(std::vector<TSendStep> plan, bool needPduMode)
         throw;
     }
     starting_ = false;
+}
+
+void TSendExchange::begin()
+{
+    if (!needPduMode_) {
+        nextStep();
+        return;
+    }
+    state_ = TState::Mode;
+    deadline_ = clock_() + times_.modeAnswer;
+    if (write("AT+CMGF=0\r"))
+        deadline_ = clock_() + times_.modeAnswer;
 }
 
 // Takes the steps up to the next one that waits: a pause or a message.
@@ -117,6 +131,10 @@ void TSendExchange::OnReply(const TPhoneReply &reply)
     case TState::Idle:
     case TState::Pause:
         return;  // late or unsolicited: belongs to no exchange of ours
+    case TState::Settle:
+        if (isFinal && --unanswered_ <= 0)
+            begin();
+        return;
     case TState::Mode:
         if (!isFinal)
             return;
@@ -178,6 +196,9 @@ void TSendExchange::OnTime()
         return;
     switch (state_) {
     case TState::Idle:
+        return;
+    case TState::Settle:
+        begin();  // an answer without its final: go on regardless
         return;
     case TState::Mode:
         finish(TSendReport::TEnd::ModeNoAnswer);

@@ -27,10 +27,12 @@ public:
     TSendExchange(TWrite write, TClock clock, TExchangeTimes times = {});
 
     // Starts the steps; needPduMode writes AT+CMGF=0 first (only when some
-    // step sends). When the first write, made here, fails, its exception
-    // propagates and nothing is under way; any later failure ends the send
-    // and is in the report.
-    void Start(std::vector<TSendStep> plan, bool needPduMode);
+    // step sends). unanswered: command lines written before, whose final
+    // result codes are still to come; the first write waits for them (or for
+    // times.earlierCommands). When the first write is made here and fails,
+    // its exception propagates and nothing is under way; any later failure
+    // ends the send and is in the report.
+    void Start(std::vector<TSendStep> plan, bool needPduMode, int unanswered = 0);
 
     // A reply of the phone, in the order received.
     void OnReply(const TPhoneReply &reply);
@@ -51,6 +53,7 @@ public:
 private:
     enum class TState {
         Idle,
+        Settle,     // the phone still answers commands written before the send
         Mode,       // AT+CMGF=0 written, its final awaited
         Pause,      // between recipients
         Prompt,     // AT+CMGS written, "> " awaited
@@ -60,6 +63,7 @@ private:
         Escape,     // ESC written after a missing prompt, a final may follow
     };
 
+    void begin();
     void nextStep();
     void writePdu();
     void settle(TRecipientOutcome::TKind kind);
@@ -81,5 +85,7 @@ private:
     TMillis commandAt_ = 0;  // when the AT+CMGS line went out
     bool starting_ = false;  // inside Start: a write failure propagates
     bool pduModeSet_ = false;
+    bool needPduMode_ = false;
+    int unanswered_ = 0;
     TSendReport report_;
 };

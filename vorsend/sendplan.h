@@ -28,6 +28,7 @@ struct TSendStep {
 
 // How long the phone is given at each point of the exchange.
 struct TExchangeTimes {
+    TMillis earlierCommands = 3000;   // for commands written before the send to be answered
     TMillis modeAnswer = 10000;       // AT+CMGF=0 to its final result
     TMillis prompt = 10000;           // AT+CMGS line to the "> " prompt
     TMillis pduAfterCommand = 50;     // never sooner after the AT+CMGS line

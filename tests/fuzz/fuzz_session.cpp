@@ -1,9 +1,10 @@
 // The submission exchange and the reply scanner on any reply stream the
 // phone may send, split into chunks at any points: the outcome of every
 // exchange, and every byte written, must be what the unsplit stream gives.
-// Input: byte 0 the plan (bit 0: PDU mode first; bits 1-2: recipients 1..3),
-// byte 1 seeds the split points, the rest the phone's answers, one to each
-// write of the exchange, separated by 0xFF.
+// Input: byte 0 the plan (bit 0: PDU mode first; bits 1-2: recipients 1..3;
+// bits 3-4: commands written before the send and not yet answered), byte 1
+// seeds the split points, the rest the phone's answers separated by 0xFF:
+// the first already on the line when the send starts, then one to each write.
 #include <cstddef>
 #include <cstdint>
 #include <random>
@@ -38,12 +39,13 @@ struct TRun {
 };
 
 template <class Pieces>
-TRun run(const std::vector<std::string> &answers, bool pduMode, int recipients, Pieces pieces)
+TRun run(const std::vector<std::string> &answers, bool pduMode, int recipients, int unanswered, Pieces pieces)
 {
     ScriptedPhone phone;
-    phone.answers = answers;
+    phone.output = answers.front();
+    phone.answers.assign(answers.begin() + 1, answers.end());
     TSendExchange exchange(phone.writer(), phone.clock());
-    exchange.Start(plan(recipients), pduMode);
+    exchange.Start(plan(recipients), pduMode, unanswered);
     runExchange(exchange, phone, pieces);
     FUZZ_CHECK(!exchange.Busy());
 
@@ -96,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     const bool pduMode = data[0] & 1;
     const int recipients = 1 + (data[0] >> 1) % 3;
+    const int unanswered = (data[0] >> 3) & 3;
     std::vector<std::string> answers(1);
     for (std::size_t i = 2; i < size; ++i) {
         if (data[i] == 0xFF)
@@ -110,9 +113,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::mt19937 random(data[1]);
     checkScanner(stream, random);
 
-    const TRun whole = run(answers, pduMode, recipients, [](std::size_t n) { return n; });
-    const TRun bytes = run(answers, pduMode, recipients, [](std::size_t) { return std::size_t(1); });
-    const TRun split = run(answers, pduMode, recipients, [&](std::size_t n) { return 1 + random() % n; });
+    const TRun whole = run(answers, pduMode, recipients, unanswered, [](std::size_t n) { return n; });
+    const TRun bytes = run(answers, pduMode, recipients, unanswered, [](std::size_t) { return std::size_t(1); });
+    const TRun split = run(answers, pduMode, recipients, unanswered,
+                           [&](std::size_t n) { return 1 + random() % n; });
     FUZZ_CHECK(bytes.outcome == whole.outcome && bytes.writes == whole.writes);
     FUZZ_CHECK(split.outcome == whole.outcome && split.writes == whole.writes);
     return 0;
