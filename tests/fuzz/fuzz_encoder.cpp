@@ -146,7 +146,9 @@ void checkPdu(const std::string &centre, const std::string &recipient, const std
     FUZZ_CHECK(isUpperHexPairs(p.pdu));
 
     const std::string centreAddress = EncodeSemiOctets(centre);
-    const std::string centrePart = hexOctet(int((centre.size() + 1) / 2 + 1)) + "91" + centreAddress;
+    // No centre: the single length octet 00, the phone uses its stored one.
+    const std::string centrePart =
+        centre.empty() ? "00" : hexOctet(int((centre.size() + 1) / 2 + 1)) + "91" + centreAddress;
     const TUserData ud = EncodeUserData(text);
     const std::string tpdu = "B100" + hexOctet(int(recipient.size())) + "81" + EncodeSemiOctets(recipient)
                              + "0000FF" + hexOctet(ud.septets) + ud.hex;
