@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages this project needs, only those not installed.
-# Usage: scripts/deps.sh build|test|demo|bench
+# Usage: scripts/deps.sh build|test|demo|bench|package
 set -euo pipefail
 
 build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
@@ -8,13 +8,17 @@ build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6
 test_pkgs=(python3-gammu xvfb xauth xdotool xclip clang libclang-rt-14-dev)
 demo_pkgs=(python3 xvfb xauth xdotool xclip)
 bench_pkgs=(libbenchmark-dev xvfb xauth)
+# cpack's DEB generator finds binaries with file and their dependencies with
+# dpkg-shlibdeps; the package check reads the .deb with lintian.
+package_pkgs=(dpkg-dev file lintian desktop-file-utils)
 
 case "${1:-build}" in
   build) want=("${build_pkgs[@]}") ;;
-  test)  want=("${build_pkgs[@]}" "${test_pkgs[@]}") ;;
+  test)  want=("${build_pkgs[@]}" "${test_pkgs[@]}" "${package_pkgs[@]}") ;;
   demo)  want=("${build_pkgs[@]}" "${demo_pkgs[@]}") ;;
   bench) want=("${build_pkgs[@]}" "${bench_pkgs[@]}") ;;
-  *) echo "usage: $0 build|test|demo|bench" >&2; exit 2 ;;
+  package) want=("${build_pkgs[@]}" "${package_pkgs[@]}") ;;
+  *) echo "usage: $0 build|test|demo|bench|package" >&2; exit 2 ;;
 esac
 
 missing=()
