@@ -1,0 +1,232 @@
+#include "smsparts.h"
+
+#include "gsmseptets.h"
+#include "ucs2text.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+// The text as units of the chosen alphabet (septets or UTF-16 units) and
+// where each character starts, so a part never ends inside an escape pair
+// or a surrogate pair.
+struct TUnits {
+    std::vector<unsigned> units;
+    std::vector<std::size_t> charStarts;
+};
+
+// [first, last) ranges of units, one per part, each at most perPart long.
+std::vector<std::pair<std::size_t, std::size_t>> splitAtCharacters(const TUnits &t, std::size_t perPart)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> parts;
+    std::size_t first = 0;
+    for (std::size_t c = 0; c < t.charStarts.size(); ++c) {
+        const std::size_t end = c + 1 < t.charStarts.size() ? t.charStarts[c + 1] : t.units.size();
+        if (end - first > perPart) {
+            parts.emplace_back(first, t.charStarts[c]);
+            first = t.charStarts[c];
+        }
+    }
+    parts.emplace_back(first, t.units.size());
+    return parts;
+}
+
+std::string hexOctet(unsigned v)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    return {digits[(v >> 4) & 0xF], digits[v & 0xF]};
+}
+
+// TS 23.040 9.1.2.3: two digits an octet, the first in the low half; F fills
+// the last octet of an odd count.
+std::string semiOctets(const std::string &digits)
+{
+    std::string hex;
+    for (std::size_t i = 0; i < digits.size(); i += 2) {
+        hex += i + 1 < digits.size() ? digits[i + 1] : 'F';
+        hex += digits[i];
+    }
+    return hex;
+}
+
+void checkNumber(const std::string &number, const char *what, bool mayBeEmpty)
+{
+    // An address value holds at most 10 octets (TS 23.040 9.1.2.5, TS 24.011 8.2.5.2).
+    if (number.empty() && mayBeEmpty)
+        return;
+    const bool digitsOnly = std::all_of(number.begin(), number.end(),
+                                        [](char c) { return c >= '0' && c <= '9'; });
+    if (number.empty() || number.size() > 20 || !digitsOnly)
+        throw std::invalid_argument(std::string("the ") + what + " number must be 1 to 20 digits, not \""
+                                    + number + "\"");
+}
+
+std::string characterList(const std::vector<char32_t> &chars)
+{
+    std::string list;
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        if (i == 8) {
+            list += " and " + std::to_string(chars.size() - i) + " more";
+            break;
+        }
+        if (i > 0)
+            list += ", ";
+        const char32_t cp = chars[i];
+        const bool printable = cp >= 0x20 && !(cp >= 0x7F && cp < 0xA0);
+        list += printable ? "\"" + EncodeUtf8(cp) + "\" " + CodePointLabel(cp) : CodePointLabel(cp);
+    }
+    return list;
+}
+
+// Septets of the text; the characters the alphabet lacks, each once, go to missing.
+TUnits gsmUnits(const std::vector<char32_t> &text, std::vector<char32_t> &missing)
+{
+    TUnits t;
+    for (const char32_t cp : text) {
+        unsigned char s[2];
+        const int n = GsmSeptetsOf(cp, s);
+        if (n == 0) {
+            if (std::find(missing.begin(), missing.end(), cp) == missing.end())
+                missing.push_back(cp);
+            continue;
+        }
+        t.charStarts.push_back(t.units.size());
+        t.units.insert(t.units.end(), s, s + n);
+    }
+    return t;
+}
+
+TUnits ucs2Units(const std::vector<char32_t> &text)
+{
+    TUnits t;
+    std::vector<char16_t> utf16;
+    for (const char32_t cp : text) {
+        t.charStarts.push_back(utf16.size());
+        AppendUtf16(cp, utf16);
+    }
+    t.units.assign(utf16.begin(), utf16.end());
+    return t;
+}
+
+// User data of one part: header (empty for a single message) then the units.
+// Returns the hex and sets udl to the TP-UDL value.
+std::string userData(TSmsEncoding used, const std::vector<unsigned char> &header,
+                     const std::vector<unsigned> &units, int &udl)
+{
+    std::string hex;
+    for (const unsigned char o : header)
+        hex += hexOctet(o);
+    if (used == TSmsEncoding::Gsm7) {
+        // The header fills whole septets; e.g. 6 octets = 48 bits, so one
+        // fill bit and the text starts at septet 7 (TS 23.040 9.2.3.24).
+        const int headerBits = int(header.size()) * 8;
+        const int headerSeptets = (headerBits + 6) / 7;
+        const std::vector<unsigned char> septets(units.begin(), units.end());
+        for (const unsigned char o : PackSeptets(septets, headerSeptets * 7 - headerBits))
+            hex += hexOctet(o);
+        udl = headerSeptets + int(units.size());  // in septets, header included (9.2.3.16)
+    } else {
+        for (const unsigned u : units)
+            hex += hexOctet(u >> 8) + hexOctet(u);  // UCS-2 big-endian (TS 23.038 7)
+        udl = int(header.size()) + 2 * int(units.size());  // in octets (9.2.3.16)
+    }
+    return hex;
+}
+
+} // namespace
+
+TEncodedMessage EncodeSms(const std::string &utf8Text, const std::string &centre,
+                          const std::string &recipient, TSmsEncoding encoding, int maxParts,
+                          unsigned char reference)
+{
+    checkNumber(centre, "service centre", true);
+    checkNumber(recipient, "recipient", false);
+    if (maxParts < 1)
+        throw std::invalid_argument("the part limit must be at least 1");
+    const std::vector<char32_t> text = DecodeUtf8(utf8Text);
+
+    TEncodedMessage m;
+    TUnits t;
+    if (encoding != TSmsEncoding::Ucs2) {
+        std::vector<char32_t> missing;
+        t = gsmUnits(text, missing);
+        if (!missing.empty() && encoding == TSmsEncoding::Gsm7)
+            throw std::invalid_argument("not in the GSM 7-bit alphabet: " + characterList(missing));
+        m.used = missing.empty() ? TSmsEncoding::Gsm7 : TSmsEncoding::Ucs2;
+    } else {
+        m.used = TSmsEncoding::Ucs2;
+    }
+    if (m.used == TSmsEncoding::Ucs2)
+        t = ucs2Units(text);
+    m.units = int(t.units.size());
+
+    const bool gsm = m.used == TSmsEncoding::Gsm7;
+    const std::size_t single = std::size_t(gsm ? SmsSingleSeptets : SmsSingleUcs2Units);
+    const std::size_t perPart = std::size_t(gsm ? SmsPartSeptets : SmsPartUcs2Units);
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    if (t.units.size() <= single)
+        ranges.emplace_back(0, t.units.size());
+    else
+        ranges = splitAtCharacters(t, perPart);
+    const int limit = std::min(maxParts, SmsMostParts);
+    if (int(ranges.size()) > limit)
+        throw std::invalid_argument("the text needs " + std::to_string(ranges.size()) + " messages, more than "
+                                    + std::to_string(limit));
+
+    const bool concatenated = ranges.size() > 1;
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        std::vector<unsigned char> header;
+        if (concatenated)  // UDHL, then IE 00: 8-bit reference, parts, this part (9.2.3.24.1)
+            header = {0x05, 0x00, 0x03, reference, static_cast<unsigned char>(ranges.size()),
+                      static_cast<unsigned char>(i + 1)};
+        const std::vector<unsigned> units(t.units.begin() + std::ptrdiff_t(ranges[i].first),
+                                          t.units.begin() + std::ptrdiff_t(ranges[i].second));
+        int udl = 0;
+        const std::string ud = userData(m.used, header, units, udl);
+
+        // Service centre in front of the TPDU (TS 27.005 3.1, TS 24.011 8.2.5.2);
+        // a zero length leaves the phone's stored centre.
+        std::string centrePart = "00";
+        if (!centre.empty())
+            centrePart = hexOctet(unsigned(centre.size() + 1) / 2 + 1)  // type octet + address octets
+                         + "91"                                          // international, E.164
+                         + semiOctets(centre);
+        std::string tpdu;
+        tpdu += concatenated ? "F1" : "B1";   // TP-RP, TP-UDHI (9.2.3.23) for a part, TP-SRR,
+                                              // TP-VPF relative, TP-MTI submit (9.2.3.17, 9.2.3.5,
+                                              // 9.2.3.3, 9.2.3.1)
+        tpdu += "00";                         // TP-MR, left to the phone (9.2.3.6)
+        tpdu += hexOctet(unsigned(recipient.size()));  // TP-DA length in digits (9.1.2.5)
+        tpdu += "81";                         // TP-DA type: unknown, E.164 (9.1.2.5)
+        tpdu += semiOctets(recipient);        // TP-DA digits (9.1.2.3)
+        tpdu += "00";                         // TP-PID: no interworking (9.2.3.9)
+        tpdu += gsm ? "00" : "08";            // TP-DCS: default alphabet or UCS-2 (9.2.3.10, TS 23.038 4)
+        tpdu += "FF";                         // TP-VP relative: 63 weeks (9.2.3.12.1)
+        tpdu += hexOctet(unsigned(udl));      // TP-UDL (9.2.3.16)
+        tpdu += ud;                           // TP-UD, header first when TP-UDHI (9.2.3.24)
+
+        m.parts.push_back({centrePart + tpdu, int(tpdu.size() / 2)});
+    }
+    return m;
+}
+
+bool ParseSmsEncoding(const std::string &name, TSmsEncoding &encoding)
+{
+    for (const TSmsEncoding e : {TSmsEncoding::Auto, TSmsEncoding::Gsm7, TSmsEncoding::Ucs2})
+        if (name == SmsEncodingName(e)) {
+            encoding = e;
+            return true;
+        }
+    return false;
+}
+
+const char *SmsEncodingName(TSmsEncoding encoding)
+{
+    switch (encoding) {
+    case TSmsEncoding::Gsm7: return "gsm";
+    case TSmsEncoding::Ucs2: return "ucs2";
+    case TSmsEncoding::Auto: break;
+    }
+    return "auto";
+}
