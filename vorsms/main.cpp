@@ -1,19 +1,102 @@
 // vorsms: sends SMS through a phone on a serial line, asks it questions, and
 // reads PDUs back in words.
+#include "arguments.h"
+#include "console.h"
+#include "decodecommand.h"
+#include "querycommand.h"
+#include "sendcommand.h"
+#include "seriallink.h"
+#include "usage.h"
+
 #include <QCoreApplication>
+#include <QFile>
 
 #include <cstdio>
-#include <cstring>
+#include <iostream>
+#include <iterator>
+#include <stdexcept>
+
+namespace {
+
+int usageError(const std::string &complaint)
+{
+    Complain(complaint);
+    std::fputs("Try 'vorsms --help' for more information.\n", stderr);
+    return 2;
+}
+
+// The operand, or all of standard input for "-" (one final line break dropped).
+std::string operandText(const std::string &operand)
+{
+    if (operand != "-")
+        return operand;
+    std::string text((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+    if (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    if (!text.empty() && text.back() == '\r')
+        text.pop_back();
+    return text;
+}
+
+int run(const TArguments &a)
+{
+    if (a.command == "ports") {
+        if (!a.operands.empty())
+            return usageError("ports takes no operand");
+        for (const std::string &port : TComPort::SystemPorts())
+            PrintLine(port);
+        return 0;
+    }
+    if (a.command == "send") {
+        if (a.port.empty())
+            return usageError("send needs --port DEV");
+        if (a.operands.size() != 1)
+            return usageError("send needs one TEXT operand (or '-' for standard input)");
+        TSendOptions options;
+        options.port = a.port;
+        options.message.centre = a.centre;
+        options.message.recipients = a.recipients;
+        options.message.signature = a.signature;
+        options.message.text = QString::fromUtf8(operandText(a.operands[0]));
+        options.quiet = a.quiet;
+        options.waitSeconds = a.waitSeconds;
+        return RunSend(options);
+    }
+    if (a.command == "query") {
+        if (a.port.empty())
+            return usageError("query needs --port DEV");
+        if (a.operands.size() != 1)
+            return usageError("query needs one ITEM: maker, model, imei, battery, operator, clock or centre");
+        return RunQuery({a.port, a.operands[0], a.waitSeconds});
+    }
+    if (a.command == "decode") {
+        if (a.operands.size() != 1)
+            return usageError("decode needs one HEX operand (or '-' for standard input)");
+        return RunDecode(operandText(a.operands[0]), a.centrePart);
+    }
+    if (a.command.empty())
+        return usageError("no command given");
+    return usageError("unknown command '" + a.command + "'");
+}
+
+}  // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("vorsms %s\n", VORSMS_VERSION);
-            return 0;
-        }
+    TArguments arguments;
+    try {
+        arguments = ParseArguments(argc, argv);
+    } catch (const std::invalid_argument &e) {
+        return usageError(e.what());
     }
-    std::fprintf(stderr, "vorsms: not ready yet\n");
-    return 2;
+    if (arguments.help) {
+        std::fputs(UsageText().c_str(), stdout);
+        return 0;
+    }
+    if (arguments.version) {
+        std::fputs(VersionText().c_str(), stdout);
+        return 0;
+    }
+    return run(arguments);
 }

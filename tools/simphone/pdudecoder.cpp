@@ -170,7 +170,8 @@ void checkHeaderElements(const QByteArray &header, int firstOctet)
     }
 }
 
-void readCentre(OctetReader &r, SubmitPdu &pdu)
+template <class Pdu>
+void readCentre(OctetReader &r, Pdu &pdu)
 {
     const int length = r.take("service-centre length");
     if (length == 0)
@@ -205,27 +206,63 @@ void readFirstOctet(OctetReader &r, SubmitPdu &pdu)
     pdu.replyPath = fo & 0x80;
 }
 
-void readDestination(OctetReader &r, SubmitPdu &pdu)
+struct Address {
+    QString text;
+    int digits = 0;
+    quint8 type = 0;
+};
+
+// TS 23.040 9.1.2.5; role is "destination" or "originating".
+Address readAddress(OctetReader &r, const QString &role)
 {
+    const QByteArray length = (role + QStringLiteral(" length")).toLatin1();
+    const QByteArray typeField = (role + QStringLiteral(" type of address")).toLatin1();
+    const QByteArray field = (role + QStringLiteral(" address")).toLatin1();
     const int lengthAt = r.position();
-    const int digits = r.take("destination length");
+    const int digits = r.take(length.constData());
     if (digits > MaxAddressDigits)
         throw Fault{PduError::BadAddress,
-                    QStringLiteral("destination length %1 is over %2 digits").arg(digits).arg(MaxAddressDigits),
+                    QStringLiteral("%1 length %2 is over %3 digits").arg(role).arg(digits).arg(MaxAddressDigits),
                     lengthAt};
     const int typeAt = r.position();
-    const quint8 type = r.take("destination type of address");
-    checkTypeOctet(type, typeAt, "destination address");
+    const quint8 type = r.take(typeField.constData());
+    checkTypeOctet(type, typeAt, field.constData());
     const int digitsAt = r.position();
-    const QByteArray octets = r.take((digits + 1) / 2, "destination address");
-    pdu.recipientDigits = digits;
-    pdu.recipientType = type;
-    pdu.recipient = typeOfNumber(type) == 5 ? alphanumericAddress(octets, digits)
-                                            : withPrefix(type, semiOctets(octets, digits, digitsAt,
-                                                                          "destination address"));
+    const QByteArray octets = r.take((digits + 1) / 2, field.constData());
+    Address a;
+    a.digits = digits;
+    a.type = type;
+    a.text = typeOfNumber(type) == 5 ? alphanumericAddress(octets, digits)
+                                     : withPrefix(type, semiOctets(octets, digits, digitsAt, field.constData()));
+    return a;
 }
 
-void readUserData(OctetReader &r, SubmitPdu &pdu)
+void readDestination(OctetReader &r, SubmitPdu &pdu)
+{
+    const Address a = readAddress(r, QStringLiteral("destination"));
+    pdu.recipientDigits = a.digits;
+    pdu.recipientType = a.type;
+    pdu.recipient = a.text;
+}
+
+void checkDefaultAlphabet(quint8 dcs, int at)
+{
+    if (!isDefaultAlphabet(dcs))
+        throw Fault{PduError::UnsupportedDcs,
+                    QStringLiteral("data coding scheme %1 is not the GSM 7-bit default alphabet")
+                        .arg(dcs, 2, 16, QLatin1Char('0')).toUpper(),
+                    at};
+}
+
+void checkNothingAfter(const OctetReader &r)
+{
+    if (r.remaining() > 0)
+        throw Fault{PduError::TrailingGarbage,
+                    QStringLiteral("%1 octets after the user data").arg(r.remaining()), r.position()};
+}
+
+template <class Pdu>
+void readUserData(OctetReader &r, Pdu &pdu)
 {
     const int udlAt = r.position();
     const int udl = r.take("user-data length");
@@ -270,7 +307,7 @@ void readUserData(OctetReader &r, SubmitPdu &pdu)
 
 }  // namespace
 
-PduDecodeResult PduDecoder::decode(const QByteArray &hex, int expectedTpduOctets)
+PduDecodeResult PduDecoder::decode(const QByteArray &hex, int expectedTpduOctets, CentrePart centre)
 {
     PduDecodeResult result;
     try {
@@ -278,7 +315,8 @@ PduDecodeResult PduDecoder::decode(const QByteArray &hex, int expectedTpduOctets
         OctetReader r(octets);
         SubmitPdu &pdu = result.pdu;
 
-        readCentre(r, pdu);
+        if (centre == CentrePart::Present)
+            readCentre(r, pdu);
         const int tpduStart = r.position();
         readFirstOctet(r, pdu);
         pdu.reference = r.take("message reference");
@@ -293,22 +331,59 @@ PduDecodeResult PduDecoder::decode(const QByteArray &hex, int expectedTpduOctets
         case ValidityFormat::Absolute: pdu.validity = r.take(7, "validity period"); break;
         }
         // Checked after the header fields so a short PDU is reported as such first.
-        if (!isDefaultAlphabet(pdu.codingScheme))
-            throw Fault{PduError::UnsupportedDcs,
-                        QStringLiteral("data coding scheme %1 is not the GSM 7-bit default alphabet")
-                            .arg(pdu.codingScheme, 2, 16, QLatin1Char('0')).toUpper(),
-                        dcsAt};
+        checkDefaultAlphabet(pdu.codingScheme, dcsAt);
         readUserData(r, pdu);
-
-        if (r.remaining() > 0)
-            throw Fault{PduError::TrailingGarbage,
-                        QStringLiteral("%1 octets after the user data").arg(r.remaining()), r.position()};
+        checkNothingAfter(r);
         pdu.tpduOctets = r.position() - tpduStart;
         if (expectedTpduOctets >= 0 && expectedTpduOctets != pdu.tpduOctets)
             throw Fault{PduError::WrongCount,
                         QStringLiteral("AT+CMGS announced %1 octets, the TPDU has %2")
                             .arg(expectedTpduOctets).arg(pdu.tpduOctets),
                         tpduStart};
+    } catch (const Fault &f) {
+        result.error = f.error;
+        result.message = f.message;
+        result.octet = f.octet;
+    }
+    return result;
+}
+
+DeliverDecodeResult PduDecoder::decodeDeliver(const QByteArray &hex, CentrePart centre)
+{
+    DeliverDecodeResult result;
+    try {
+        const QByteArray octets = hexToOctets(hex);
+        OctetReader r(octets);
+        DeliverPdu &pdu = result.pdu;
+
+        if (centre == CentrePart::Present)
+            readCentre(r, pdu);
+        const int tpduStart = r.position();
+        const quint8 fo = r.take("first octet");
+        if ((fo & 0x3) != 0x0)
+            throw Fault{PduError::NotDeliver,
+                        QStringLiteral("message type %1 is not SMS-DELIVER (first octet %2)")
+                            .arg(fo & 0x3).arg(fo, 2, 16, QLatin1Char('0')).toUpper(),
+                        tpduStart};
+        pdu.firstOctet = fo;
+        pdu.moreMessagesWaiting = !(fo & 0x04);
+        pdu.loopPrevention = fo & 0x08;
+        pdu.statusReportIndication = fo & 0x20;
+        pdu.userDataHeader = fo & 0x40;
+        pdu.replyPath = fo & 0x80;
+
+        const Address sender = readAddress(r, QStringLiteral("originating"));
+        pdu.sender = sender.text;
+        pdu.senderDigits = sender.digits;
+        pdu.senderType = sender.type;
+        pdu.protocolId = r.take("protocol identifier");
+        const int dcsAt = r.position();
+        pdu.codingScheme = r.take("data coding scheme");
+        pdu.timestamp = r.take(7, "service-centre time stamp");
+        checkDefaultAlphabet(pdu.codingScheme, dcsAt);
+        readUserData(r, pdu);
+        checkNothingAfter(r);
+        pdu.tpduOctets = r.position() - tpduStart;
     } catch (const Fault &f) {
         result.error = f.error;
         result.message = f.message;

@@ -1,6 +1,7 @@
 // Reads an SMS-SUBMIT PDU as a handset receives it after AT+CMGS in PDU mode
 // (3GPP TS 27.005 3.5.1): the service-centre part (TS 24.011 RP address) and
-// then the TPDU of TS 23.040 9.2.2.2, as hex text. Written from the standards
+// then the TPDU of TS 23.040 9.2.2.2, as hex text; and an SMS-DELIVER
+// (9.2.2.1) as a phone lists a received message. Written from the standards
 // alone so that it can judge an encoder it shares nothing with.
 #pragma once
 
@@ -15,6 +16,7 @@ enum class PduError {
     BadSmscLength,    // service-centre length over 11 octets
     BadAddress,       // a semi-octet out of place, or an address length over 20 digits
     NotSubmit,        // message type indicator is not SMS-SUBMIT
+    NotDeliver,       // message type indicator is not SMS-DELIVER
     UnsupportedDcs,   // not the uncompressed GSM 7-bit default alphabet
     UdlTooLong,       // more than 160 septets
     UserDataShort,    // fewer octets than the user-data length needs
@@ -65,8 +67,50 @@ struct PduDecodeResult {
     bool ok() const { return error == PduError::None; }
 };
 
+// An SMS-DELIVER: what the network hands the phone.
+struct DeliverPdu {
+    QString centre;  // as in SubmitPdu
+    int centreType = -1;
+
+    quint8 firstOctet = 0;
+    bool moreMessagesWaiting = false;  // TP-MMS is 0
+    bool loopPrevention = false;
+    bool statusReportIndication = false;
+    bool userDataHeader = false;
+    bool replyPath = false;
+
+    QString sender;  // "+" in front for an international number
+    int senderDigits = 0;
+    quint8 senderType = 0;
+
+    quint8 protocolId = 0;
+    quint8 codingScheme = 0;
+    QByteArray timestamp;  // TP-SCTS, 7 octets as sent
+
+    int userDataLength = 0;
+    QByteArray header;
+    QString text;
+    bool fillBitsZero = true;
+
+    int tpduOctets = 0;
+};
+
+struct DeliverDecodeResult {
+    PduError error = PduError::None;
+    QString message;
+    int octet = -1;
+    DeliverPdu pdu;
+    bool ok() const { return error == PduError::None; }
+};
+
+// Whether the hex text starts with the service-centre part (as AT+CMGS and
+// AT+CMGL give it) or is the bare TPDU.
+enum class CentrePart { Present, Absent };
+
 class PduDecoder {
 public:
     // expectedTpduOctets < 0 skips the check of the AT+CMGS length.
-    static PduDecodeResult decode(const QByteArray &hex, int expectedTpduOctets = -1);
+    static PduDecodeResult decode(const QByteArray &hex, int expectedTpduOctets = -1,
+                                  CentrePart centre = CentrePart::Present);
+    static DeliverDecodeResult decodeDeliver(const QByteArray &hex, CentrePart centre = CentrePart::Present);
 };

@@ -1,0 +1,25 @@
+// The command line of vorsms, read GNU-style: "--opt VALUE" or "--opt=VALUE",
+// options anywhere, "--" ends them, "-" is an operand (standard input).
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct TArguments {
+    bool help = false;
+    bool version = false;
+    bool quiet = false;
+    std::string command;  // ports, send, query, decode
+    std::string port;
+    std::string centre;
+    bool centreGiven = false;
+    std::vector<std::string> recipients;
+    bool signature = true;
+    int waitSeconds = -1;  // -1: the defaults (60 s for a send's result, 10 s for a query)
+    enum class TCentrePart { Guess, Present, Absent } centrePart = TCentrePart::Guess;
+    std::vector<std::string> operands;
+};
+
+// Throws std::invalid_argument with the complaint, in the words of the
+// command line ("unrecognized option '--x'").
+TArguments ParseArguments(int argc, char **argv);

@@ -1,0 +1,7 @@
+// What vorsms --help and --version print.
+#pragma once
+
+#include <string>
+
+std::string UsageText();
+std::string VersionText();
