@@ -222,6 +222,7 @@ void TestSendManners::slowHandsetThreeRecipients()
     QVERIFY(pageSwitches >= 10);
     QVERIFY2(paints >= pageSwitches, qPrintable(QStringLiteral("%1 paints").arg(paints)));
     QVERIFY2(longestStall < 250, qPrintable(QStringLiteral("%1 ms").arg(longestStall)));
+    qInfo("longest event-loop stall during the send: %lld ms", longestStall);
     checkPdusWithGammu(3);
 }
 
