@@ -10,5 +10,5 @@ if(TARGET vorsend AND TARGET simphone AND TARGET grabwindow)
             --ui ${PROJECT_SOURCE_DIR}/vorsend/ComMainForm.ui
             --shots ${CMAKE_CURRENT_BINARY_DIR}/e2e-shots)
   # The driver starts its own Xvfb and gives the programs QT_QPA_PLATFORM=xcb.
-  set_tests_properties(tst_e2e PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
+  set_tests_properties(tst_e2e PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77 LABELS e2e)
 endif()

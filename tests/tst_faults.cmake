@@ -1,3 +1,3 @@
 if(TARGET vorsendwindow)
-  vorsend_add_test(tst_faults SOURCES tst_faults.cpp formfixture.h LIBS vorsendwindow ptypair)
+  vorsend_add_test(tst_faults SOURCES tst_faults.cpp formfixture.h LIBS vorsendwindow ptypair LABELS window)
 endif()

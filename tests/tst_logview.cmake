@@ -1,3 +1,3 @@
 if(TARGET vorsendwindow)
-  vorsend_add_test(tst_logview SOURCES tst_logview.cpp LIBS vorsendwindow)
+  vorsend_add_test(tst_logview SOURCES tst_logview.cpp LIBS vorsendwindow LABELS window)
 endif()

@@ -1,3 +1,3 @@
 if(TARGET vorsendwindow)
-  vorsend_add_test(tst_mainlayout SOURCES tst_mainlayout.cpp formlayout.h LIBS vorsendwindow)
+  vorsend_add_test(tst_mainlayout SOURCES tst_mainlayout.cpp formlayout.h LIBS vorsendwindow LABELS window)
 endif()

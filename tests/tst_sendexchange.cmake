@@ -1,1 +1,1 @@
-vorsend_add_test(tst_sendexchange SOURCES tst_sendexchange.cpp scriptedphone.h LIBS sessioncore)
+vorsend_add_test(tst_sendexchange SOURCES tst_sendexchange.cpp scriptedphone.h LIBS sessioncore LABELS codec)

@@ -1,1 +1,1 @@
-vorsend_add_test(tst_seriallink SOURCES tst_seriallink.cpp LIBS seriallink ptypair)
+vorsend_add_test(tst_seriallink SOURCES tst_seriallink.cpp LIBS seriallink ptypair LABELS serial)

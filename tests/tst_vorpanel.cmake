@@ -1,3 +1,3 @@
 if(TARGET vorpanelwindow)
-  vorsend_add_test(tst_vorpanel SOURCES tst_vorpanel.cpp formlayout.h LIBS vorpanelwindow)
+  vorsend_add_test(tst_vorpanel SOURCES tst_vorpanel.cpp formlayout.h LIBS vorpanelwindow LABELS window)
 endif()
