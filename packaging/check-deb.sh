@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Builds the .deb from a build folder whose programs are built, and reads it
+# back: the files it holds, its computed dependencies, both menu entries,
+# lintian (errors fail, warnings are listed), and vorsms --version from the
+# package unpacked into a scratch root.
+# Usage: packaging/check-deb.sh BUILD_DIR OUT_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+rm -rf "$2"
+mkdir -p "$2"
+out=$(cd "$2" && pwd)
+
+(cd "$build" && cpack -G DEB -B "$out" >"$out/cpack.log") || { cat "$out/cpack.log"; exit 1; }
+debs=("$out"/*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: expected one .deb in $out: ${debs[*]}"; exit 1; }
+deb=${debs[0]}
+echo "package: $deb"
+
+fail=0
+contents=$(dpkg-deb --contents "$deb")
+for path in \
+    ./usr/bin/vorsend \
+    ./usr/bin/vorpanel \
+    ./usr/bin/vorsms \
+    ./usr/share/applications/vorsend.desktop \
+    ./usr/share/applications/vorpanel.desktop \
+    ./usr/share/icons/hicolor/scalable/apps/vorsend.svg \
+    ./usr/share/doc/vorsend/copyright \
+    ./usr/share/doc/vorsend/changelog.Debian.gz \
+    ./usr/share/doc/vorsend/examples/70-vorsend-modem.rules; do
+  # The path is the last field of each line of the listing.
+  if ! awk -v p="$path" '$NF == p { found = 1 } END { exit !found }' <<<"$contents"; then
+    echo "FAIL: $path is not in the package"
+    fail=1
+  fi
+done
+
+depends=$(dpkg-deb --field "$deb" Depends)
+echo "Depends: $depends"
+for lib in libc6 libqt6core6 libqt6widgets6 libqt6serialport6; do
+  grep -Eq "(^|, )$lib( |,|$)" <<<"$depends" || { echo "FAIL: Depends lacks $lib"; fail=1; }
+done
+
+root=$out/root
+dpkg-deb -x "$deb" "$root"
+for entry in vorsend vorpanel; do
+  desktop-file-validate "$root/usr/share/applications/$entry.desktop" ||
+    { echo "FAIL: desktop-file-validate $entry.desktop"; fail=1; }
+done
+
+upstream=$(dpkg-deb --field "$deb" Version)
+upstream=${upstream%-*}
+version=$("$root/usr/bin/vorsms" --version) || { echo "FAIL: vorsms --version from the package"; fail=1; }
+echo "vorsms --version: $version"
+grep -qF "$upstream" <<<"$version" || { echo "FAIL: vorsms --version does not name $upstream"; fail=1; }
+
+# lintian exits 1 when it finds an error tag and 2 when it cannot run.
+rc=0
+lintian --no-tag-display-limit "$deb" >"$out/lintian.log" 2>&1 || rc=$?
+cat "$out/lintian.log"
+if [ $rc -gt 1 ]; then
+  echo "FAIL: lintian did not run (exit $rc)"
+  fail=1
+fi
+if grep -q '^E: ' "$out/lintian.log"; then
+  echo "FAIL: lintian reports errors"
+  fail=1
+fi
+
+[ $fail -eq 0 ] && echo "package check passed"
+exit $fail
