@@ -1,5 +1,8 @@
 #include "atengine.h"
 
+#include "deliverpdu.h"
+#include "storedpdu.h"
+
 namespace {
 
 constexpr int MaxLine = 512;                  // longer command lines are refused whole
@@ -81,6 +84,22 @@ AtEvent event(AtEvent::Kind kind, const QByteArray &line, const QByteArray &resu
     e.result = result;
     e.detail = detail;
     return e;
+}
+
+// Numbers compared with their "+" left out, as the network routes them.
+bool sameNumber(const QString &a, const QByteArray &b)
+{
+    auto bare = [](QByteArray n) { return n.startsWith('+') ? n.mid(1) : n; };
+    return !b.isEmpty() && bare(a.toLatin1()) == bare(b);
+}
+
+// "(1,2,5)": the indexes AT+CMGD=? offers.
+QByteArray indexList(const QList<int> &indexes)
+{
+    QByteArrayList parts;
+    for (int i : indexes)
+        parts += QByteArray::number(i);
+    return "(" + parts.join(',') + ")";
 }
 
 bool isSubmitLine(const QByteArray &line)
@@ -320,7 +339,7 @@ void AtEngine::sendReply(const QByteArray &line, const QList<QByteArray> &info, 
         return;
     }
     reply(AtWriteKind::Final, framed(result), out);
-    out.events += event(AtEvent::Kind::Command, line, result);
+    out.events += event(AtEvent::Kind::Command, line, result, replyDetail_);
 }
 
 void AtEngine::runLine(const QByteArray &raw, bool overflow, AtOutput &out)
@@ -360,8 +379,10 @@ void AtEngine::runLine(const QByteArray &raw, bool overflow, AtOutput &out)
         return;
     }
     QList<QByteArray> info;
+    replyDetail_.clear();
     const QByteArray result = execute(body, info);
     sendReply(line, info, result, out);
+    replyDetail_.clear();
 }
 
 QByteArray AtEngine::execute(const QByteArray &body, QList<QByteArray> &info)
@@ -485,7 +506,162 @@ QByteArray AtEngine::execute(const QByteArray &body, QList<QByteArray> &info)
         textMode_ = v == 1;
         return Ok;
     }
+    return executeStorage(u, info);
+}
+
+// TS 27.005 3.2.2 and 3.4.2-3.5.4 on the one memory this phone has, "SM",
+// in PDU mode; and +CNUM (27.007 7.1).
+QByteArray AtEngine::executeStorage(const QByteArray &u, QList<QByteArray> &info)
+{
+    int v = 0;
+    const QByteArray used = QByteArray::number(inbox_.used()) + "," + QByteArray::number(inbox_.capacity());
+    if (u == "+CNUM") {
+        if (!identity_.ownNumber.isEmpty()) {
+            const QByteArray type = identity_.ownNumber.startsWith('+') ? "145" : "129";
+            info << "+CNUM: ,\"" + identity_.ownNumber + "\"," + type;
+        }
+        return Ok;
+    }
+    if (u == "+CPMS?") {
+        info << "+CPMS: \"SM\"," + used + ",\"SM\"," + used + ",\"SM\"," + used;
+        return Ok;
+    }
+    if (u == "+CPMS=?") {
+        info << "+CPMS: (\"SM\"),(\"SM\"),(\"SM\")";
+        return Ok;
+    }
+    if (u.startsWith("+CPMS=")) {
+        const QList<QByteArray> memories = u.mid(6).split(',');
+        if (memories.size() > 3)
+            return Error;
+        for (const QByteArray &m : memories) {
+            if (m.size() != 4 || !m.startsWith('"') || !m.endsWith('"'))
+                return Error;
+            if (m != "\"SM\"") {
+                replyDetail_ = QStringLiteral("only \"SM\" is kept");
+                return cmsError(302);
+            }
+        }
+        info << "+CPMS: " + used + "," + used + "," + used;
+        return Ok;
+    }
+    if (u == "+CMGL=?") {
+        info << QByteArray(textMode_ ? "+CMGL: (\"REC UNREAD\",\"REC READ\",\"STO UNSENT\",\"STO SENT\",\"ALL\")"
+                                     : "+CMGL: (0-4)");
+        return Ok;
+    }
+    if (u == "+CMGL" || u.startsWith("+CMGL=")) {
+        if (textMode_) {
+            replyDetail_ = QStringLiteral("text-mode listing is not offered; use AT+CMGF=0");
+            return cmsError(302);
+        }
+        int stat = 0;  // REC UNREAD when left out
+        if (u != "+CMGL" && !parseDecimal(u.mid(6), Inbox::AllStatuses, &stat))
+            return cmsError(304);
+        const QList<StoredMessage> found = inbox_.list(stat);
+        if (!found.isEmpty())
+            info << listing(found, true);
+        replyDetail_ = QStringLiteral("%1 listed").arg(found.size());
+        return Ok;
+    }
+    if (u == "+CMGR=?")
+        return Ok;
+    if (u.startsWith("+CMGR=")) {
+        if (!parseDecimal(u.mid(6), 999, &v))
+            return Error;
+        if (textMode_) {
+            replyDetail_ = QStringLiteral("text-mode reading is not offered; use AT+CMGF=0");
+            return cmsError(302);
+        }
+        const StoredMessage m = inbox_.read(v);
+        if (m.index == 0) {
+            replyDetail_ = QStringLiteral("slot %1 is empty").arg(v);
+            return cmsError(321);
+        }
+        info << listing({m}, false);
+        return Ok;
+    }
+    if (u == "+CMGD=?") {
+        info << "+CMGD: " + indexList(inbox_.indexes()) + ",(0-4)";
+        return Ok;
+    }
+    if (u.startsWith("+CMGD=")) {
+        const QList<QByteArray> args = u.mid(6).split(',');
+        int flag = 0;
+        if (args.size() > 2 || !parseDecimal(args[0], 999, &v))
+            return Error;
+        if (args.size() == 2 && !parseDecimal(args[1], 4, &flag))
+            return cmsError(304);
+        if (flag > 0) {
+            // The index is ignored (27.005 3.5.4).
+            QStringList gone;
+            for (int i : inbox_.removeAll(flag))
+                gone += QString::number(i);
+            replyDetail_ = QStringLiteral("deleted %1").arg(gone.isEmpty() ? QStringLiteral("none") : gone.join(u','));
+            return Ok;
+        }
+        if (!inbox_.remove(v)) {
+            replyDetail_ = QStringLiteral("slot %1 is empty").arg(v);
+            return cmsError(321);
+        }
+        replyDetail_ = QStringLiteral("deleted %1").arg(v);
+        return Ok;
+    }
     return Error;
+}
+
+// "+CMGL: <index>,<stat>,,<length>" or "+CMGR: <stat>,,<length>", each with
+// its PDU on the next line, all in one information response.
+QByteArray AtEngine::listing(const QList<StoredMessage> &messages, bool withIndex) const
+{
+    const QByteArray end = behaviour_.crCrLf ? "\r\r\n" : "\r\n";
+    QByteArrayList lines;
+    for (const StoredMessage &m : messages) {
+        const QByteArray head = withIndex ? "+CMGL: " + QByteArray::number(m.index) + "," : QByteArray("+CMGR: ");
+        lines += head + QByteArray::number(int(m.status)) + ",," + QByteArray::number(Inbox::tpduOctets(m.pdu));
+        lines += m.pdu;
+    }
+    return lines.join(end);
+}
+
+AtOutput AtEngine::receive(const QByteArray &pduHex, const QString &origin)
+{
+    AtOutput out;
+    const QByteArray pdu = pduHex.trimmed().toUpper();
+    const QString problem = storedPduProblem(pdu, MessageStatus::RecUnread);
+    if (!problem.isEmpty()) {
+        AtEvent e = event(AtEvent::Kind::MessageStored, pdu, {}, problem);
+        e.command = origin.toUtf8();
+        out.events += e;
+        return out;
+    }
+    storeReceived(pdu, origin, out);
+    return out;
+}
+
+QList<int> AtEngine::takeAnnouncements()
+{
+    const QList<int> due = announcements_;
+    announcements_.clear();
+    return due;
+}
+
+void AtEngine::storeReceived(const QByteArray &pduHex, const QString &origin, AtOutput &out)
+{
+    AtEvent e = event(AtEvent::Kind::MessageStored, pduHex, {});
+    e.command = origin.toUtf8();
+    if (pduHex.isEmpty()) {
+        e.detail = QStringLiteral("no SMS-DELIVER could be built");
+    } else {
+        e.index = inbox_.store(MessageStatus::RecUnread, pduHex);
+        if (e.index == 0)
+            e.detail = QStringLiteral("memory full");
+    }
+    // TS 27.005 3.4.1 <mt> 1: the index of a message stored, as +CMTI.
+    const QList<QByteArray> cnmi = cnmi_.split(',');
+    if (e.index > 0 && cnmi.size() > 1 && cnmi[1] == "1")
+        announcements_ += e.index;
+    out.events += e;
 }
 
 QByteArray AtEngine::startSubmit(const QByteArray &args)
@@ -592,6 +768,10 @@ void AtEngine::finishSubmit(AtOutput &out)
     if (behaviour_.missingOk == MissingOk::Never)
         reply(AtWriteKind::Final, framed(Ok), out);
     out.events += ev;
+    if (sameNumber(decoded.pdu.recipient, identity_.ownNumber)) {
+        const QByteArray deliver = deliverFromSubmit(ev.line, decoded.pdu, identity_.ownNumber, ev.centre.toLatin1(), clock_());
+        storeReceived(deliver, QStringLiteral("sent to itself"), out);
+    }
 }
 
 // TS 27.005 3.5.1 text mode: the bytes up to the Ctrl-Z are the message text

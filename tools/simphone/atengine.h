@@ -12,6 +12,7 @@
 #pragma once
 
 #include "atbehaviour.h"
+#include "inbox.h"
 #include "pdudecoder.h"
 #include "phoneidentity.h"
 
@@ -32,6 +33,8 @@ struct AtEvent {
         Aborted,           // `line` arrived while `command` ran, which then had no effect
         EarlyInput,        // `line` arrived while `command` ran; `detail` says before what
         Unsolicited,       // a line the phone sent on its own, in `line`
+        MessageStored,     // a received message put into memory: `line` its PDU, `index` its slot
+                           // (0: not stored, `detail` says why), `command` where it came from
     };
     Kind kind = Kind::Command;
     QByteArray line;     // the command line as typed, the PDU or text, or the input
@@ -43,6 +46,7 @@ struct AtEvent {
     QString centre;
     int reference = 0;
     SubmitPdu sms;
+    int index = 0;  // MessageStored
 };
 
 enum class AtWriteKind {
@@ -96,6 +100,17 @@ public:
     bool inCall() const { return inCall_; }
     bool awaitingPdu() const { return state_ == State::Pdu || state_ == State::Text; }
 
+    // The message memory behind AT+CPMS, AT+CMGL, AT+CMGR and AT+CMGD.
+    Inbox &inbox() { return inbox_; }
+    const Inbox &inbox() const { return inbox_; }
+    // A message arriving from the network: a checked SMS-DELIVER PDU (hex,
+    // centre part first) into memory as REC UNREAD. `origin` names where it
+    // came from in the event. With AT+CNMI <mt> 1 its index is also queued
+    // for a +CMTI.
+    AtOutput receive(const QByteArray &pduHex, const QString &origin);
+    // The indexes waiting for their "+CMTI: "SM",<index>", oldest first.
+    QList<int> takeAnnouncements();
+
 private:
     QByteArray infoLine(const QByteArray &text) const;
 
@@ -131,6 +146,9 @@ private:
     void finishSubmit(AtOutput &out);
     void finishTextSubmit(AtOutput &out);
     QByteArray clockText() const;
+    QByteArray executeStorage(const QByteArray &u, QList<QByteArray> &info);
+    QByteArray listing(const QList<StoredMessage> &messages, bool withIndex) const;
+    void storeReceived(const QByteArray &pduHex, const QString &origin, AtOutput &out);
 
     PhoneIdentity identity_;
     AtBehaviour behaviour_;
@@ -157,4 +175,7 @@ private:
     QByteArray textRecipient_;
     int submissions_ = 0;
     int nextReference_ = 1;
+    Inbox inbox_;
+    QString replyDetail_;  // for the report of the command now answered
+    QList<int> announcements_;
 };

@@ -69,6 +69,13 @@ QString describeEvent(const AtEvent &event)
     case AtEvent::Kind::EarlyInput:
         return QStringLiteral("EARLY INPUT %1 before the %2 of %3")
             .arg(quotedText(QString::fromLatin1(event.line)), event.detail, visibleBytes(event.command));
+    case AtEvent::Kind::MessageStored:
+        if (event.index == 0)
+            return QStringLiteral("NOT STORED (%1) %2: %3")
+                .arg(QString::fromUtf8(event.command), event.detail, visibleBytes(event.line));
+        return QStringLiteral("STORED index=%1 (%2) pdu=%3")
+            .arg(event.index)
+            .arg(QString::fromUtf8(event.command), visibleBytes(event.line));
     case AtEvent::Kind::Unsolicited:
         return QStringLiteral("UNSOLICITED %1").arg(visibleBytes(event.line));
     }

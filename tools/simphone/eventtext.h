@@ -1,6 +1,7 @@
 // One-line descriptions of what the simulated phone saw, for its console
 // and log: commands, messages sent, refused and cancelled, commands aborted,
-// input that came too early, and the phone's unsolicited lines.
+// input that came too early, received messages stored, and the phone's
+// unsolicited lines.
 #pragma once
 
 #include "atengine.h"

@@ -52,6 +52,14 @@ void addPhoneOptions(QCommandLineParser &parser)
         flag("no-chunk", "Write each reply in one piece."),
         valued("seed", "Seed for the reply splitting and the drawn delays.", "n"),
         valued("smsc", "Stored message-centre number.", "number"),
+        valued("own-number",
+               "The phone's own number (AT+CNUM); a message sent to it is received (default +15550100200, "
+               "\"\" for none).",
+               "number"),
+        valued("inbox", "Messages in memory at the start: one PDU a line, optionally \"<stat>,\" first.", "file"),
+        valued("arrivals", "Receive the messages of <file> (inbox format) one at a time, as if from the network.",
+               "file"),
+        valued("arrival-every", "Wait between arrivals, and before the first (default 1000).", "ms"),
         valued("prompt-delay", "Wait before the \"> \" after AT+CMGS: MS or MIN-MAX.", "ms"),
         valued("result-delay", "Wait after the Ctrl-Z before the +CMGS result: MS or MIN-MAX.", "ms"),
         valued("reply-delay", "Wait before the reply to any other command: MS or MIN-MAX.", "ms"),
@@ -93,6 +101,40 @@ bool phoneProfileFromOptions(const QCommandLineParser &parser, PhoneProfile *pro
 
     if (set("smsc"))
         p.identity.centre = value("smsc").toLatin1();
+    if (set("own-number")) {
+        p.identity.ownNumber = value("own-number").toLatin1();
+        static const QRegularExpression number(QStringLiteral("^\\+?\\d{1,20}$"));
+        if (!p.identity.ownNumber.isEmpty() && !number.match(value("own-number")).hasMatch()) {
+            *error = QStringLiteral("--own-number takes digits with an optional +, not \"%1\"").arg(value("own-number"));
+            return false;
+        }
+    }
+    const struct {
+        const char *option;
+        QList<InboxFileEntry> *entries;
+    } files[] = {{"inbox", &p.inbox}, {"arrivals", &p.arrivals}};
+    for (const auto &f : files) {
+        if (!set(f.option))
+            continue;
+        const InboxFile file = readInboxFile(value(f.option));
+        if (!file.ok()) {
+            *error = QStringLiteral("--%1: %2").arg(QLatin1String(f.option), file.error);
+            return false;
+        }
+        *f.entries = file.entries;
+    }
+    if (p.inbox.size() > Inbox::DefaultCapacity) {
+        *error = QStringLiteral("--inbox: %1 messages, the memory holds %2").arg(p.inbox.size()).arg(Inbox::DefaultCapacity);
+        return false;
+    }
+    if (set("arrival-every")) {
+        bool ok = false;
+        p.arrivalEveryMs = value("arrival-every").toInt(&ok);
+        if (!ok || p.arrivalEveryMs < 1) {
+            *error = QStringLiteral("--arrival-every takes milliseconds from 1, not \"%1\"").arg(value("arrival-every"));
+            return false;
+        }
+    }
     if (set("no-chunk"))
         p.chunked = false;
     else if (set("chunked"))

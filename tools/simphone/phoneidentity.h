@@ -11,4 +11,7 @@ struct PhoneIdentity {
     QByteArray operatorName = "Simnet Mobile";
     QByteArray centre = "+15550100999";   // the stored message centre (+CSCA)
     int batteryPercent = 85;
+    // The phone's own number (+CNUM); a message submitted to it comes back
+    // into the phone's memory as received. Empty: none.
+    QByteArray ownNumber = "+15550100200";
 };

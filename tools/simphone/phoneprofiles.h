@@ -4,6 +4,7 @@
 #pragma once
 
 #include "atbehaviour.h"
+#include "inboxfile.h"
 #include "phoneidentity.h"
 
 #include <QByteArray>
@@ -34,6 +35,11 @@ struct PhoneProfile {
     // between an information line and its OK.
     bool unsolicitedInReplies = false;
     bool chunked = true;  // each reply unit in 1..3 pieces
+
+    // Not manners of a kind of phone but its contents, set by options:
+    QList<InboxFileEntry> inbox;     // in memory from the start, slots 1, 2, ...
+    QList<InboxFileEntry> arrivals;  // received one by one, every arrivalEveryMs
+    int arrivalEveryMs = 1000;
 
     static QStringList names();
     static std::optional<PhoneProfile> named(const QString &name);

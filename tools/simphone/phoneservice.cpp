@@ -10,7 +10,7 @@ PhoneService::PhoneService(PhoneProfile profile, quint32 seed, QObject *parent)
     : QObject(parent), profile_(std::move(profile)), line_(new PtyLine(this)),
       engine_(profile_.identity, profile_.at), unsolicited_(profile_.unsolicitedKinds, seed + 1),
       delays_(seed ^ 0x9e3779b9u), stepTimer_(new QTimer(this)), pendingResultTimer_(new QTimer(this)),
-      idleTimer_(new QTimer(this))
+      idleTimer_(new QTimer(this)), announceTimer_(new QTimer(this)), arrivalTimer_(new QTimer(this))
 {
     clock_.start();
     engine_.setDeferred(true);
@@ -31,6 +31,14 @@ PhoneService::PhoneService(PhoneProfile profile, quint32 seed, QObject *parent)
         if (engine_.pendingStep() == AtEngine::Step::SubmitResult)
             sendUnsolicited();
     });
+    for (const InboxFileEntry &e : std::as_const(profile_.inbox))
+        engine_.inbox().store(e.status, e.pdu);
+    announceTimer_->setInterval(10);
+    connect(announceTimer_, &QTimer::timeout, this, &PhoneService::announce);
+    if (!profile_.arrivals.isEmpty()) {
+        connect(arrivalTimer_, &QTimer::timeout, this, &PhoneService::onArrivalDue);
+        arrivalTimer_->start(qMax(1, profile_.arrivalEveryMs));
+    }
     if (profile_.unsolicitedEveryMs > 0) {
         connect(idleTimer_, &QTimer::timeout, this, &PhoneService::onIdleTick);
         idleTimer_->start(profile_.unsolicitedEveryMs);
@@ -45,7 +53,7 @@ void PhoneService::onReceived(const QByteArray &bytes)
 {
     timeline_.pieces += LinePiece{clock_.elapsed(), true, bytes};
     emit traffic(QStringLiteral("rx %1").arg(visibleBytes(bytes)));
-    deliver(engine_.feed(bytes));
+    sendOut(engine_.feed(bytes));
     runSteps();
 }
 
@@ -86,18 +94,18 @@ void PhoneService::runSteps()
             return;
         }
         stepTimer_->stop();
-        deliver(engine_.finish());
+        sendOut(engine_.finish());
     }
 }
 
 void PhoneService::onStepDue()
 {
     pendingResultTimer_->stop();
-    deliver(engine_.finish());
+    sendOut(engine_.finish());
     runSteps();
 }
 
-void PhoneService::deliver(const AtOutput &out)
+void PhoneService::sendOut(const AtOutput &out)
 {
     for (int i = 0; i < out.writes.size(); ++i) {
         const bool afterInfo = i > 0 && out.kinds[i - 1] == AtWriteKind::Info;
@@ -107,6 +115,45 @@ void PhoneService::deliver(const AtOutput &out)
     }
     for (const AtEvent &event : out.events)
         record(event);
+    announce();
+}
+
+int PhoneService::deliver(const QByteArray &pduHex)
+{
+    const AtOutput out = engine_.receive(pduHex, QStringLiteral("delivered"));
+    sendOut(out);
+    return out.events.isEmpty() ? 0 : out.events.last().index;
+}
+
+void PhoneService::onArrivalDue()
+{
+    if (nextArrival_ >= profile_.arrivals.size()) {
+        arrivalTimer_->stop();
+        return;
+    }
+    const InboxFileEntry &e = profile_.arrivals[nextArrival_++];
+    sendOut(engine_.receive(e.pdu, QStringLiteral("arrival %1").arg(nextArrival_)));
+}
+
+void PhoneService::announce()
+{
+    announcements_ += engine_.takeAnnouncements();
+    if (announcements_.isEmpty())
+        return;
+    if (!engine_.idle() || !writer_->idle()) {
+        if (!announceTimer_->isActive())
+            announceTimer_->start();
+        return;
+    }
+    announceTimer_->stop();
+    for (int index : std::as_const(announcements_)) {
+        AtEvent event;
+        event.kind = AtEvent::Kind::Unsolicited;
+        event.line = "+CMTI: \"SM\"," + QByteArray::number(index);
+        writer_->write(engine_.framed(event.line));
+        record(event);
+    }
+    announcements_.clear();
 }
 
 void PhoneService::onIdleTick()

@@ -32,6 +32,13 @@ public:
     QString devicePath() const;
     const PhoneProfile &profile() const { return profile_; }
 
+    // A message from the network: an SMS-DELIVER PDU (hex, centre part
+    // first) into memory, with "+CMTI: "SM",<index>" once the line is idle if
+    // the host asked for it (AT+CNMI=<mode>,1). The index, or 0 when the PDU
+    // is not a whole SMS-DELIVER or the memory is full.
+    int deliver(const QByteArray &pduHex);
+    const Inbox &inbox() const { return engine_.inbox(); }
+
     const PhoneTimeline &timeline() const { return timeline_; }
     qint64 elapsedMs() const { return clock_.elapsed(); }  // the timeline's clock
 
@@ -46,7 +53,10 @@ private:
     // at once when its delay is 0.
     void runSteps();
     void onStepDue();
-    void deliver(const AtOutput &out);
+    void sendOut(const AtOutput &out);
+    // The +CMTI lines due, when neither a command nor a reply is under way.
+    void announce();
+    void onArrivalDue();
     void sendUnsolicited();
     void onIdleTick();
     void record(const AtEvent &event);
@@ -62,6 +72,10 @@ private:
     QTimer *stepTimer_;
     QTimer *pendingResultTimer_;  // the unsolicited line while a result is pending
     QTimer *idleTimer_;
+    QTimer *announceTimer_;  // retries +CMTI lines the line was busy for
+    QTimer *arrivalTimer_;
+    QList<int> announcements_;
+    int nextArrival_ = 0;
     int armedStep_ = -1;
     PhoneTimeline timeline_;
 };
