@@ -91,7 +91,8 @@ QString timeStamp(const QByteArray &octets)
                              .arg((tz & 0x08) ? QLatin1Char('-') : QLatin1Char('+'))
                              .arg(quarters / 4, 2, 10, QLatin1Char('0'))
                              .arg(quarters % 4 * 15, 2, 10, QLatin1Char('0'));
-    return QStringLiteral("20%1-%2-%3 %4:%5:%6 %7")
+    // Two digits of year, as sent: the century is the reader's guess.
+    return QStringLiteral("%1-%2-%3 %4:%5:%6 %7")
         .arg(v[0], 2, 10, QLatin1Char('0')).arg(v[1], 2, 10, QLatin1Char('0')).arg(v[2], 2, 10, QLatin1Char('0'))
         .arg(v[3], 2, 10, QLatin1Char('0')).arg(v[4], 2, 10, QLatin1Char('0')).arg(v[5], 2, 10, QLatin1Char('0'))
         .arg(zone);

@@ -48,6 +48,12 @@ private:
     int pos_ = 0;
 };
 
+// Upper case in the octet's digits only, not in the message around them.
+QString hexOctet(int v)
+{
+    return QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper();
+}
+
 QByteArray hexToOctets(const QByteArray &hex)
 {
     for (int i = 0; i < hex.size(); ++i) {
@@ -92,7 +98,7 @@ QString semiOctets(const QByteArray &octets, int digitCount, int firstOctet, con
         if (i >= useful && !filler)
             throw Fault{PduError::BadAddress,
                         QStringLiteral("%1 has digit %2 where the filler F belongs")
-                            .arg(QLatin1String(field)).arg(nibble, 1, 16).toUpper(),
+                            .arg(QLatin1String(field)).arg(QString::number(nibble, 16).toUpper()),
                         firstOctet + i / 2};
         if (i < useful)
             out += semiOctetChar(nibble);
@@ -112,7 +118,7 @@ void checkTypeOctet(quint8 type, int octet, const char *field)
     if (!(type & 0x80))
         throw Fault{PduError::BadAddress,
                     QStringLiteral("%1 type %2 lacks the extension bit 8")
-                        .arg(QLatin1String(field)).arg(type, 2, 16, QLatin1Char('0')).toUpper(),
+                        .arg(QLatin1String(field), hexOctet(type)),
                     octet};
 }
 
@@ -196,7 +202,7 @@ void readFirstOctet(OctetReader &r, SubmitPdu &pdu)
     if ((fo & 0x3) != 0x1)
         throw Fault{PduError::NotSubmit,
                     QStringLiteral("message type %1 is not SMS-SUBMIT (first octet %2)")
-                        .arg(fo & 0x3).arg(fo, 2, 16, QLatin1Char('0')).toUpper(),
+                        .arg(fo & 0x3).arg(hexOctet(fo)),
                     at};
     pdu.firstOctet = fo;
     pdu.rejectDuplicates = fo & 0x04;
@@ -250,7 +256,7 @@ void checkDefaultAlphabet(quint8 dcs, int at)
     if (!isDefaultAlphabet(dcs))
         throw Fault{PduError::UnsupportedDcs,
                     QStringLiteral("data coding scheme %1 is not the GSM 7-bit default alphabet")
-                        .arg(dcs, 2, 16, QLatin1Char('0')).toUpper(),
+                        .arg(hexOctet(dcs)),
                     at};
 }
 
@@ -363,7 +369,7 @@ DeliverDecodeResult PduDecoder::decodeDeliver(const QByteArray &hex, CentrePart 
         if ((fo & 0x3) != 0x0)
             throw Fault{PduError::NotDeliver,
                         QStringLiteral("message type %1 is not SMS-DELIVER (first octet %2)")
-                            .arg(fo & 0x3).arg(fo, 2, 16, QLatin1Char('0')).toUpper(),
+                            .arg(fo & 0x3).arg(hexOctet(fo)),
                         tpduStart};
         pdu.firstOctet = fo;
         pdu.moreMessagesWaiting = !(fo & 0x04);

@@ -1,0 +1,425 @@
+// vorsms as a user runs it: a process on the simulated phone's pseudo-terminal,
+// its lines and exit status, and what it wrote to the phone read back by
+// python3-gammu.
+#include "Unit3.h"
+#include "ansitext.h"
+#include "gammupeer.h"
+#include "ptypair.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Run {
+    int code = -1;
+    QStringList out;  // lines of standard output
+    QString err;
+};
+
+Run vorsms(const QStringList &args, const QByteArray &input = {}, const QStringList &extraEnv = {})
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &kv : extraEnv)
+        env.insert(kv.section('=', 0, 0), kv.section('=', 1));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(VORSMS_BINARY), args);
+    if (!p.waitForStarted())
+        return {};
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    Run r;
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+// The simulated phone as a process, logging what it received.
+class Phone {
+public:
+    explicit Phone(QStringList args)
+    {
+        args << QStringLiteral("--log") << dir_.filePath(QStringLiteral("phone.log"));
+        process_.start(QStringLiteral(SIMPHONE_BINARY), args);
+        QDeadlineTimer deadline(5000);
+        while (!process_.canReadLine() && !deadline.hasExpired())
+            process_.waitForReadyRead(100);
+        const QString first = QString::fromUtf8(process_.readLine()).trimmed();
+        if (first.startsWith(QStringLiteral("simphone: serving ")))
+            path_ = first.mid(int(qstrlen("simphone: serving ")));
+    }
+    ~Phone()
+    {
+        process_.kill();
+        process_.waitForFinished(3000);
+    }
+    QString path() const { return path_; }
+
+    // Every byte the phone received, in order, as the log shows it (<1A> for Ctrl-Z).
+    QString received() const
+    {
+        QFile log(dir_.filePath(QStringLiteral("phone.log")));
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        QString all;
+        static const QRegularExpression rx(QStringLiteral("^\\S+ rx (.*)$"));
+        for (const QByteArray &line : log.readAll().split('\n')) {
+            const QRegularExpressionMatch m = rx.match(QString::fromUtf8(line));
+            if (m.hasMatch())
+                all += m.captured(1);
+        }
+        return all;
+    }
+    QStringList pdus() const
+    {
+        QStringList out;
+        static const QRegularExpression pdu(QStringLiteral("([0-9A-F]{16,})<1A>"));
+        for (auto it = pdu.globalMatch(received()); it.hasNext();)
+            out << it.next().captured(1);
+        return out;
+    }
+
+private:
+    QTemporaryDir dir_;
+    QProcess process_;
+    QString path_;
+};
+
+// Read when the rows are built: MessageSignature is set up in another file.
+QString signature() { return FromAnsi(MessageSignature); }
+
+}  // namespace
+
+class TestVorsms : public QObject {
+    Q_OBJECT
+private slots:
+    void sendPrintsALinePerRecipient_data();
+    void sendPrintsALinePerRecipient();
+    void sentPdusDecodeToWhatWasMeant_data();
+    void sentPdusDecodeToWhatWasMeant();
+    void badInputWritesNothing_data();
+    void badInputWritesNothing();
+    void noSuchPort_data();
+    void noSuchPort();
+    void queryPrintsTheFilteredAnswer_data();
+    void queryPrintsTheFilteredAnswer();
+    void decodeShowsEachField_data();
+    void decodeShowsEachField();
+    void decodeNamesTheBadOctet_data();
+    void decodeNamesTheBadOctet();
+    void commandLineAsGnuPrograms_data();
+    void commandLineAsGnuPrograms();
+    void portsIncludesExtraPaths();
+};
+
+void TestVorsms::sendPrintsALinePerRecipient_data()
+{
+    QTest::addColumn<QStringList>("phone");
+    QTest::addColumn<QStringList>("flags");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QStringList>("lines");  // patterns, in order
+    QTest::addColumn<int>("progress");       // "waiting for the network" lines on stderr
+
+    const QStringList three{"--to", "111", "--to", "222", "--to", "333"};
+    QTest::newRow("handset, all three sent")
+        << QStringList{"--profile", "handset"} << three << 0
+        << QStringList{"^111 sent ref=\\d+$", "^222 sent ref=\\d+$", "^333 sent ref=\\d+$"} << 3;
+    QTest::newRow("handset refuses the second: exit 1, the code in words")
+        << QStringList{"--profile", "handset", "--refuse", "2=330"} << three << 1
+        << QStringList{"^111 sent ref=\\d+$", "^222 failed: \\+CMS ERROR 330 \\(SMSC address unknown\\)$",
+                       "^333 sent ref=\\d+$"}
+        << 3;
+    QTest::newRow("usb modem, quiet: no progress")
+        << QStringList{"--profile", "usb-modem"} << (QStringList{"--quiet"} + three) << 0
+        << QStringList{"^111 sent ref=\\d+$", "^222 sent ref=\\d+$", "^333 sent ref=\\d+$"} << 0;
+    QTest::newRow("refused, a code the table lacks")
+        << QStringList{"--profile", "instant", "--refuse", "1=199"} << QStringList{"--to", "444"} << 1
+        << QStringList{"^444 failed: \\+CMS ERROR 199$"} << 1;
+}
+
+void TestVorsms::sendPrintsALinePerRecipient()
+{
+    QFETCH(QStringList, phone);
+    QFETCH(QStringList, flags);
+    QFETCH(int, code);
+    QFETCH(QStringList, lines);
+    QFETCH(int, progress);
+    Phone p(phone);
+    QVERIFY(!p.path().isEmpty());
+    const Run r = vorsms(QStringList{"send", "--port", p.path()} + flags + QStringList{"Hello"});
+    QVERIFY2(r.code == code, qPrintable(QStringLiteral("exit %1, stderr: %2").arg(r.code).arg(r.err)));
+    QCOMPARE(r.out.size(), lines.size());
+    for (int i = 0; i < lines.size(); ++i)
+        QVERIFY2(QRegularExpression(lines[i]).match(r.out[i]).hasMatch(), qPrintable(r.out[i]));
+    QCOMPARE(r.err.count(QStringLiteral("waiting for the network\u2026")), progress);
+}
+
+void TestVorsms::sentPdusDecodeToWhatWasMeant_data()
+{
+    QTest::addColumn<QStringList>("flags");
+    QTest::addColumn<QByteArray>("input");  // standard input, for TEXT "-"
+    QTest::addColumn<QString>("text");      // TEXT operand
+    QTest::addColumn<QString>("centre");    // as gammu reads it
+    QTest::addColumn<QString>("meant");
+
+    QTest::newRow("plain text with the signature")
+        << QStringList{} << QByteArray() << "Meet at 8" << "" << QString("Meet at 8" + signature());
+    QTest::newRow("UTF-8 accents and euro from stdin, no signature")
+        << QStringList{"--no-signature"} << QString::fromUtf8("Grüße à Zoé: 5 € {x}\n").toUtf8() << "-" << ""
+        << QString::fromUtf8("Grüße à Zoé: 5 € {x}");
+    QTest::newRow("a centre given")
+        << QStringList{"--centre", "33609001390", "--no-signature"} << QByteArray() << "via centre"
+        << "+33609001390" << "via centre";
+}
+
+void TestVorsms::sentPdusDecodeToWhatWasMeant()
+{
+    QFETCH(QStringList, flags);
+    QFETCH(QByteArray, input);
+    QFETCH(QString, text);
+    QFETCH(QString, centre);
+    QFETCH(QString, meant);
+    QString why;
+    if (!gammuAvailable(&why))
+        QSKIP(qPrintable("python-gammu not available: " + why));
+    Phone p({"--profile", "handset"});
+    const Run r = vorsms(QStringList{"send", "-q", "--port", p.path(), "--to", "4915112345678", "--to", "07700900123"} +
+                             flags + QStringList{text},
+                         input);
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const QStringList pdus = p.pdus();
+    QCOMPARE(pdus.size(), 2);
+    const QList<GammuSms> theirs = gammuDecode(pdus);
+    const QStringList numbers{"4915112345678", "07700900123"};
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY2(theirs[i].ok, qPrintable(theirs[i].error));
+        QCOMPARE(theirs[i].number, numbers[i]);
+        QCOMPARE(theirs[i].smsc, centre);
+        QCOMPARE(theirs[i].text, meant);
+    }
+}
+
+void TestVorsms::badInputWritesNothing_data()
+{
+    QTest::addColumn<QStringList>("args");  // after "send --port PTY"
+    QTest::addColumn<QString>("complaint");
+
+    QTest::newRow("recipient with a plus") << QStringList{"--to", "+333", "hi"} << "--to \"+333\"";
+    QTest::newRow("recipient with letters") << QStringList{"--to", "12a4", "hi"} << "--to \"12a4\"";
+    QTest::newRow("recipient of 16 digits") << QStringList{"--to", "1234567890123456", "hi"} << "at most 15";
+    QTest::newRow("a good and a bad recipient")
+        << QStringList{"--to", "333", "--to", "44 55", "hi"} << "--to \"44 55\"";
+    QTest::newRow("centre with a plus") << QStringList{"--centre", "+336", "--to", "333", "hi"} << "--centre";
+    QTest::newRow("no recipient") << QStringList{"hi"} << "no recipient";
+    QTest::newRow("Cyrillic: not in the GSM alphabet")
+        << QStringList{"--to", "333", QString::fromUtf8("Привет")} << "cannot carry these characters: Привет";
+    QTest::newRow("Windows-1252 but not GSM")
+        << QStringList{"--to", "333", QString::fromUtf8("50‰ off")} << "cannot carry these characters: ‰";
+    QTest::newRow("too long with the signature")
+        << QStringList{"--to", "333", QString(120, 'x')} << "too long";
+    QTest::newRow("161 septets without the signature")
+        << QStringList{"--to", "333", "--no-signature", QString(81, 'x') + QString(40, '[')} << "161";
+}
+
+void TestVorsms::badInputWritesNothing()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, complaint);
+    PtyPair pty;
+    const Run r = vorsms(QStringList{"send", "--port", pty.slavePath()} + args);
+    QCOMPARE(r.code, 2);
+    QVERIFY2(r.err.contains(complaint), qPrintable(r.err));
+    QVERIFY2(r.err.contains("nothing was sent"), qPrintable(r.err));
+    QVERIFY(r.out.isEmpty());
+    QCOMPARE(pty.drain(), QByteArray());
+}
+
+void TestVorsms::noSuchPort_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("send") << QStringList{"send", "--port", "/dev/vorsms-none", "--to", "333", "hi"};
+    QTest::newRow("query") << QStringList{"query", "--port", "/dev/vorsms-none", "maker"};
+}
+
+void TestVorsms::noSuchPort()
+{
+    QFETCH(QStringList, args);
+    const Run r = vorsms(args);
+    QCOMPARE(r.code, 2);
+    QVERIFY2(r.err.contains("Unable to open com port"), qPrintable(r.err));
+    QVERIFY(r.out.isEmpty());
+}
+
+void TestVorsms::queryPrintsTheFilteredAnswer_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("answer");  // pattern of the one line printed
+
+    QTest::newRow("maker, line breaks stripped") << "maker" << "^Simphone Devices$";
+    QTest::newRow("model") << "model" << "^SP-100$";
+    QTest::newRow("imei") << "imei" << "^353456789012348$";
+    QTest::newRow("battery, as the phone says it") << "battery" << "^\\+CBC: 0,85$";
+    QTest::newRow("operator, between the quotes") << "operator" << "^Simnet Mobile$";
+    QTest::newRow("clock, between the quotes") << "clock" << "^\\d\\d/\\d\\d/\\d\\d,\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d$";
+    QTest::newRow("centre, between the quotes") << "centre" << "^\\+15550100999$";
+}
+
+void TestVorsms::queryPrintsTheFilteredAnswer()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, answer);
+    // Echo on: the command comes back before the answer and must not be printed.
+    Phone p({"--profile", "handset", "--echo", "on"});
+    const Run r = vorsms({"query", "--port", p.path(), item});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(r.out.size(), 1);
+    QVERIFY2(QRegularExpression(answer).match(r.out[0]).hasMatch(), qPrintable(r.out[0]));
+}
+
+void TestVorsms::decodeShowsEachField_data()
+{
+    QTest::addColumn<QString>("hex");
+    QTest::addColumn<QStringList>("lines");  // each among the lines printed
+
+    QTest::newRow("SUBMIT with centre, even numbers")
+        << "03912143B100048165870000FF05E8329BFD06"
+        << QStringList{"SMS-SUBMIT, 15 octets of TPDU",
+                       "service centre: +1234 (type 91: international, ISDN/telephone (E.164))",
+                       "first octet: B1 (message type SMS-SUBMIT, reject duplicates no, validity period relative, "
+                       "status report requested yes, user-data header no, reply path yes)",
+                       "message reference: 00 (0)",
+                       "destination: 5678 (4 digits, type 81: unknown, ISDN/telephone (E.164))",
+                       "protocol identifier: 00 (plain short message, no interworking)",
+                       "data coding scheme: 00 (GSM 7-bit default alphabet, no message class)",
+                       "validity period: FF (relative, 63 weeks)", "user-data length: 5 septets", "text: hello"};
+    QTest::newRow("SUBMIT with centre, odd numbers")
+        << "04912143F5B100038176F80000FF02C834"
+        << QStringList{"service centre: +12345 (type 91: international, ISDN/telephone (E.164))",
+                       "destination: 678 (3 digits, type 81: unknown, ISDN/telephone (E.164))", "text: Hi"};
+    QTest::newRow("SUBMIT, an escape pair") << "03912143B100048165870000FF021B14"
+                                            << QStringList{"user-data length: 2 septets", "text: {"};
+    QTest::newRow("SUBMIT, empty centre part")
+        << "00B100048165870000FF05E8329BFD06"
+        << QStringList{"service centre: none given (length 00), the phone's stored one", "text: hello"};
+    QTest::newRow("bare TPDU, no centre part")
+        << "B100048165870000FF05E8329BFD06"
+        << QStringList{"service centre: not part of this PDU (bare TPDU)", "text: hello"};
+    QTest::newRow("SUBMIT, 4 days relative validity")
+        << "0011000B916407281553F80000AA0AE8329BFD4697D9EC37"
+        << QStringList{"destination: +46708251358 (11 digits, type 91: international, ISDN/telephone (E.164))",
+                       "validity period: AA (relative, 4 days)", "text: hellohello"};
+    QTest::newRow("DELIVER")
+        << "0791447758100650040B916407281553F80000993092516195800AE8329BFD4697D9EC37"
+        << QStringList{"SMS-DELIVER, 28 octets of TPDU",
+                       "service centre: +447785016005 (type 91: international, ISDN/telephone (E.164))",
+                       "first octet: 04 (message type SMS-DELIVER, more messages waiting no, loop prevention no, "
+                       "status report indicated no, user-data header no, reply path no)",
+                       "originating address: +46708251358 (11 digits, type 91: international, ISDN/telephone (E.164))",
+                       "centre time stamp: 99-03-29 15:16:59 UTC+02:00", "user-data length: 10 septets",
+                       "text: hellohello"};
+    QTest::newRow("DELIVER, alphanumeric sender, west of UTC")
+        << "000408D0D4F29C0E00006221619030008902E834"
+        << QStringList{"service centre: none given (length 00), the phone's stored one",
+                       "originating address: Test (8 semi-octets, type D0: alphanumeric, unknown plan)",
+                       "centre time stamp: 26-12-16 09:03:00 UTC-04:30", "text: hi"};
+}
+
+void TestVorsms::decodeShowsEachField()
+{
+    QFETCH(QString, hex);
+    QFETCH(QStringList, lines);
+    const Run fromArgument = vorsms({"decode", hex});
+    QVERIFY2(fromArgument.code == 0, qPrintable(fromArgument.err));
+    for (const QString &line : lines)
+        QVERIFY2(fromArgument.out.contains(line), qPrintable(line + "\nnot in:\n" + fromArgument.out.join('\n')));
+    // The same from standard input, broken over lines as a terminal might paste it.
+    const Run fromInput = vorsms({"decode", "-"}, (hex.left(10) + "\n" + hex.mid(10) + "\n").toLatin1());
+    QCOMPARE(fromInput.out, fromArgument.out);
+}
+
+void TestVorsms::decodeNamesTheBadOctet_data()
+{
+    QTest::addColumn<QString>("hex");
+    QTest::addColumn<QString>("complaint");
+
+    QTest::newRow("odd number of digits") << "0011000" << "at octet 4: odd number of hex digits";
+    QTest::newRow("not a hex digit") << "0011G0" << "at octet 3: character 5";
+    QTest::newRow("ends in the reference") << "0011" << "at octet 3: PDU ends in the message reference";
+    QTest::newRow("centre length over 11") << "0C9111" << "at octet 1: service-centre length 12";
+    QTest::newRow("destination type without bit 8")
+        << "00110003018121F30000AA0141" << "at octet 5: destination address type 01 lacks the extension bit 8";
+    QTest::newRow("UCS2 text") << "0011000B916407281553F80008AA00" << "at octet 13: data coding scheme 08";
+    QTest::newRow("user data short") << "03912143B100048165870000FF05E8329BFD"
+                                     << "at octet 19: user data has 4 octets, 5 septets need 5";
+    QTest::newRow("octets after the user data") << "0011000B916407281553F80000AA05E8329BFD0600"
+                                                << "at octet 21: 1 octets after the user data";
+    QTest::newRow("DELIVER cut in its time stamp")
+        << "0791447758100650040B916407281553F800009930925161"
+        << "at octet 20: PDU ends in the service-centre time stamp";
+}
+
+void TestVorsms::decodeNamesTheBadOctet()
+{
+    QFETCH(QString, hex);
+    QFETCH(QString, complaint);
+    const Run r = vorsms({"decode", hex});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains("vorsms: malformed PDU " + complaint), qPrintable(r.err));
+    QVERIFY(r.out.isEmpty());
+}
+
+void TestVorsms::commandLineAsGnuPrograms_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("out");  // start of standard output
+    QTest::addColumn<QString>("err");  // in standard error
+
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << "Usage: vorsms ports\n" << "";
+    QTest::newRow("--help after a command") << QStringList{"send", "--help"} << 0 << "Usage: vorsms" << "";
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << "vorsms (vorsend) " << "";
+    QTest::newRow("unknown option") << QStringList{"send", "--frobnicate"} << 2 << ""
+                                    << "unrecognized option '--frobnicate'\nTry 'vorsms --help'";
+    QTest::newRow("option without its value") << QStringList{"send", "--port"} << 2 << ""
+                                              << "option '--port' requires an argument";
+    QTest::newRow("no command") << QStringList{} << 2 << "" << "no command given";
+    QTest::newRow("unknown command") << QStringList{"fly"} << 2 << "" << "unknown command 'fly'";
+    QTest::newRow("unknown query item") << QStringList{"query", "--port", "/dev/null", "weather"} << 2 << ""
+                                        << "no such item 'weather'";
+    QTest::newRow("send without a port") << QStringList{"send", "--to", "1", "hi"} << 2 << ""
+                                         << "send needs --port DEV";
+}
+
+void TestVorsms::commandLineAsGnuPrograms()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    const Run r = vorsms(args);
+    QCOMPARE(r.code, code);
+    if (out.isEmpty())
+        QVERIFY2(r.out.isEmpty(), qPrintable(r.out.join('\n')));
+    else
+        QVERIFY2(r.out.join('\n').startsWith(out.trimmed()), qPrintable(r.out.join('\n')));
+    QVERIFY2(r.err.contains(err), qPrintable(r.err));
+}
+
+void TestVorsms::portsIncludesExtraPaths()
+{
+    PtyPair pty;
+    const Run r = vorsms({"ports"}, {}, {"VORSEND_EXTRA_PORTS=" + pty.slavePath() + ":/tmp/vorsms-extra"});
+    QCOMPARE(r.code, 0);
+    QVERIFY2(r.out.contains(pty.slavePath()), qPrintable(r.out.join('\n')));
+    QVERIFY(r.out.contains("/tmp/vorsms-extra"));
+}
+
+QTEST_GUILESS_MAIN(TestVorsms)
+#include "tst_vorsms.moc"
