@@ -5,6 +5,7 @@
 #include <QSocketNotifier>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cerrno>
@@ -14,7 +15,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-TBaselineLogs::TBaselineLogs(const QString &device, const QString &shown) : shown_(shown)
+TBaselineLogs::TBaselineLogs(const QString &device, const QString &shown, TKind kind)
+    : shown_(shown), kind_(kind)
 {
     resize(761, 509);
     auto *layout = new QVBoxLayout(this);
@@ -49,6 +51,13 @@ TBaselineLogs::TBaselineLogs(const QString &device, const QString &shown) : show
     ::tcsetattr(fd_, TCSANOW, &tio);
     notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] { readIncoming(); });
+    if (kind_ == TKind::Floor) {
+        frame_ = new QTimer(this);
+        frame_->setSingleShot(true);
+        frame_->setTimerType(Qt::PreciseTimer);
+        connect(frame_, &QTimer::timeout, this, [this] { showFrame(); });
+        connect(Pages, &QTabWidget::currentChanged, this, [this] { showRich(); });
+    }
 }
 
 TBaselineLogs::~TBaselineLogs()
@@ -75,6 +84,30 @@ void TBaselineLogs::readIncoming()
     if (got == 0)
         return;
     Received += got;
-    Memo->appendPlainText(shown_);
-    Rich->append(shown_);
+    if (kind_ == TKind::BareAppends) {
+        Memo->appendPlainText(shown_);
+        Rich->append(shown_);
+        return;
+    }
+    memoPending_.append(shown_);
+    richPending_.append(shown_);
+    if (!frame_->isActive())
+        frame_->start(16);
+}
+
+void TBaselineLogs::showFrame()
+{
+    if (!memoPending_.isEmpty()) {
+        Memo->appendPlainText(memoPending_.join(QLatin1Char('\n')));
+        memoPending_.clear();
+    }
+    showRich();
+}
+
+void TBaselineLogs::showRich()
+{
+    if (richPending_.isEmpty() || !Rich->isVisible())
+        return;
+    Rich->append(richPending_.join(QLatin1Char('\n')));
+    richPending_.clear();
 }

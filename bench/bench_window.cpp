@@ -1,14 +1,17 @@
-// Receive-path and idle harness: the real main window (or the bare-appends
-// baseline) on screen, fed replies through a pseudo-terminal.
+// Receive-path, idle and send harness: the real main window (or one of the
+// baselines: the bare appends, the floor window) on screen, fed replies
+// through a pseudo-terminal, or sending through the simulated phone.
 //
-//   bench_window chunks   ours|baseline --mode none|hard|info --count N [--page P]
-//   bench_window linerate ours|baseline --mode M --seconds S [--page P]
-//   bench_window idle     ours|baseline --seconds S
+//   bench_window chunks   ours|baseline|floor --mode none|hard|info --count N [--page P]
+//   bench_window linerate ours|baseline|floor --mode M --seconds S [--page P]
+//   bench_window idle     ours|baseline|floor --seconds S
+//   bench_window send     ours
 //
 // Prints one line of key=value figures. CPU is this process's, all threads.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -32,6 +35,8 @@
 #include "baselinelogs.h"
 #include "benchclock.h"
 #include "dialogs.h"
+#include "logview.h"
+#include "phoneservice.h"
 #include "ptypair.h"
 
 namespace {
@@ -124,7 +129,11 @@ public:
     long long Received() const override { return received_; }
     int Lines() const override
     {
-        return form_.findChild<QPlainTextEdit *>(QStringLiteral("Memo2"))->document()->blockCount();
+        // Read as the program reads a log: every line taken so far.
+        auto *memo = form_.findChild<QPlainTextEdit *>(QStringLiteral("Memo2"));
+        if (auto *view = memo->findChild<TLogView *>(QString(), Qt::FindDirectChildrenOnly))
+            view->Flush();
+        return memo->document()->blockCount();
     }
     int ErrorRuns() const override { return form_.ComPort->ErrorSlotRuns(); }
     bool Connected() const override { return form_.ComPort->Connected(); }
@@ -136,7 +145,8 @@ private:
 
 class TBaseline : public TSubject {
 public:
-    TBaseline(const PtyPair &phone, const QString &shown) : logs_(phone.slavePath(), shown)
+    TBaseline(const PtyPair &phone, const QString &shown, TBaselineLogs::TKind kind)
+        : logs_(phone.slavePath(), shown, kind)
     {
         logs_.show();
         if (!QTest::qWaitForWindowExposed(&logs_))
@@ -238,10 +248,10 @@ struct TSnapshot {
 // Idle with the link open, then after the far end has hung up. A watcher
 // thread does the counting, so that nothing of ours wakes the window's thread
 // while it is being measured.
-int RunIdle(TSubject &s, PtyPair &phone, double seconds)
+int RunIdle(TSubject &s, PtyPair &phone, const QByteArray &burst, double seconds)
 {
     Settle(1000);
-    TSnapshot a, b, c, d;
+    TSnapshot a, b, c, d, e, f;
     int errorRunsAtHangUp = 0;
     bool connectedAfter = true, boxShown = false;
     std::thread watcher([&] {
@@ -251,6 +261,16 @@ int RunIdle(TSubject &s, PtyPair &phone, double seconds)
         a = snap();
         nap(seconds);
         b = snap();
+        // A burst of replies, then quiet: whatever the burst armed must stop.
+        for (int i = 0; i < 200; ++i) {
+            if (::write(phone.masterFd(), burst.constData(), size_t(burst.size())) < 0)
+                break;
+            nap(0.002);
+        }
+        nap(1);
+        e = snap();
+        nap(seconds);
+        f = snap();
         phone.closeMaster();
         nap(2);
         QMetaObject::invokeMethod(qApp, [&] {
@@ -266,11 +286,104 @@ int RunIdle(TSubject &s, PtyPair &phone, double seconds)
     });
     QApplication::exec();
     watcher.join();
-    std::printf("open_cpu_share=%.6f open_wakeups=%ld closed_cpu_share=%.6f closed_wakeups=%ld "
+    std::printf("open_cpu_share=%.6f open_wakeups=%ld burst_lines=%d after_burst_cpu_share=%.6f "
+                "after_burst_wakeups=%ld closed_cpu_share=%.6f closed_wakeups=%ld "
                 "closed_link=%d error_box=%d error_runs_while_closed=%d\n",
-                (b.cpu - a.cpu) / seconds, b.wakeUps - a.wakeUps, (d.cpu - c.cpu) / seconds,
+                (b.cpu - a.cpu) / seconds, b.wakeUps - a.wakeUps, s.Lines(), (f.cpu - e.cpu) / seconds,
+                f.wakeUps - e.wakeUps, (d.cpu - c.cpu) / seconds,
                 d.wakeUps - c.wakeUps, int(!connectedAfter), int(boxShown),
                 s.ErrorRuns() - errorRunsAtHangUp);
+    return 0;
+}
+
+// "Send Message" to three recipients through the simulated phone's instant
+// profile, in this process: wall time from the click to the box that reports
+// the send. What the exchange itself must wait is the pauses it keeps (50 ms
+// after each AT+CMGS line before its PDU, 10 ms after the first and the second
+// recipient box) and the phone's delays, none in this profile.
+int RunSend()
+{
+    const std::optional<PhoneProfile> profile = PhoneProfile::named(QStringLiteral("instant"));
+    PhoneService phone(*profile, 7);
+    if (!phone.isOpen()) {
+        std::fprintf(stderr, "the simulated phone did not start: %s\n", qPrintable(phone.errorString()));
+        return 1;
+    }
+    std::int64_t boxAt = 0;
+    int boxes = 0;
+    Dialogs::TKind kind = Dialogs::TKind::Error;
+    QString text;
+    Dialogs::SetSink([&](Dialogs::TKind k, const QString &t) {
+        boxAt = Bench::MonotonicNs();
+        kind = k;
+        text = t;
+        ++boxes;
+    });
+    TForm1 form;
+    form.ComPort->SetPortLister([path = phone.devicePath().toStdString()] {
+        return std::vector<std::string>{path};
+    });
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form))
+        std::fprintf(stderr, "the main window was not exposed\n");
+    const auto button = [&form](const char *name) {
+        return form.findChild<QPushButton *>(QString::fromLatin1(name));
+    };
+    button("Button23")->click();  // Search
+    button("Button24")->click();  // Communicate
+    // The phone has answered the maker and model queries.
+    if (!QTest::qWaitFor([&] { return phone.timeline().eventsOf(AtEvent::Kind::Command).size() >= 2; }, 5000))
+        std::fprintf(stderr, "the phone never answered the maker and model queries\n");
+    Settle(300);
+    form.findChild<QLineEdit *>(QStringLiteral("Edit7"))->setText(QStringLiteral("447700900999"));
+    form.findChild<QLineEdit *>(QStringLiteral("Edit8"))->setText(QStringLiteral("333"));
+    form.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QStringLiteral("222"));
+    form.findChild<QLineEdit *>(QStringLiteral("Edit2"))->setText(QStringLiteral("111"));
+    form.findChild<QPlainTextEdit *>(QStringLiteral("Memo3"))->setPlainText(QStringLiteral("Meet at 10"));
+    boxes = 0;
+    const qint64 clickPhoneMs = phone.elapsedMs();
+    const std::int64_t clickAt = Bench::MonotonicNs();
+    button("Button38")->click();
+    if (!QTest::qWaitFor([&] { return boxes > 0; }, 20000)) {
+        std::fprintf(stderr, "the send never ended in a box\n");
+        return 1;
+    }
+    const double sendMs = (boxAt - clickAt) / 1e6;
+    const qint64 boxPhoneMs = clickPhoneMs + qint64(sendMs + 0.5);
+    if (kind != Dialogs::TKind::Information)
+        std::fprintf(stderr, "the send failed: %s\n", qPrintable(text));
+
+    // What the exchange had to wait, from the phone's record: after each line
+    // it wrote, until the phone's last piece of the answer (the phone's own
+    // pace, though this profile adds no delay), and no less than the pause
+    // the exchange keeps there.
+    const QList<LinePiece> &pieces = phone.timeline().pieces;
+    QList<LinePiece> writes;
+    for (const LinePiece &p : pieces)
+        if (p.fromHost && p.ms >= clickPhoneMs)
+            writes.push_back(p);
+    double needed = 0;
+    int pdus = 0;
+    const int messages = phone.timeline().fromHost().count('\x1a');
+    for (qsizetype i = 0; i < writes.size(); ++i) {
+        const qint64 from = writes[i].ms;
+        const qint64 to = i + 1 < writes.size() ? writes[i + 1].ms : boxPhoneMs;
+        qint64 answered = from;
+        for (const LinePiece &p : pieces)
+            if (!p.fromHost && p.ms >= from && p.ms <= to)
+                answered = p.ms;
+        qint64 wait = answered - from;
+        if (writes[i].bytes.startsWith("AT+CMGS="))
+            wait = qMax<qint64>(wait, 50);
+        if (writes[i].bytes.endsWith('\x1a') && ++pdus < messages)
+            wait += 10;  // the pause before the next recipient box
+        needed += double(wait);
+        if (qEnvironmentVariableIsSet("BENCH_TRACE"))
+            std::fprintf(stderr, "%6lld %s: waits %lld ms\n", (long long)from,
+                         writes[i].bytes.left(12).toPercentEncoding(" +,:=").constData(), (long long)wait);
+    }
+    std::printf("send_ms=%.2f needed_ms=%.0f minimum_ms=%d messages=%d sent=%d\n", sendMs, needed,
+                3 * 50 + 2 * 10, messages, int(kind == Dialogs::TKind::Information));
     return 0;
 }
 
@@ -281,11 +394,13 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quenzar SMS Sender"));
     const TArgs args = Parse(QCoreApplication::arguments());
-    if (args.subject != "ours" && args.subject != "baseline") {
-        std::fprintf(stderr, "usage: %s chunks|linerate|idle ours|baseline [--mode M] [--count N] "
+    if (args.subject != "ours" && args.subject != "baseline" && args.subject != "floor") {
+        std::fprintf(stderr, "usage: %s chunks|linerate|idle|send ours|baseline|floor [--mode M] [--count N] "
                              "[--seconds S] [--page P]\n", argv[0]);
         return 2;
     }
+    if (args.what == "send")
+        return RunSend();
     // An error here is a broken run, not a figure: say it and go on. The idle
     // run keeps the real message box, as the hang-up is meant to show one.
     if (args.what != "idle")
@@ -299,7 +414,9 @@ int main(int argc, char *argv[])
     if (args.subject == "ours")
         subject = std::make_unique<TOurs>(phone, args.mode);
     else
-        subject = std::make_unique<TBaseline>(phone, ShownFor(args.mode, reply));
+        subject = std::make_unique<TBaseline>(phone, ShownFor(args.mode, reply),
+                                              args.subject == "floor" ? TBaselineLogs::TKind::Floor
+                                                                      : TBaselineLogs::TKind::BareAppends);
     subject->Pages()->setCurrentIndex(args.page);
     phone.drain();
 
@@ -308,7 +425,7 @@ int main(int argc, char *argv[])
     if (args.what == "linerate")
         return RunLineRate(*subject, phone, reply, args.seconds);
     if (args.what == "idle")
-        return RunIdle(*subject, phone, args.seconds);
+        return RunIdle(*subject, phone, reply, args.seconds);
     std::fprintf(stderr, "unknown run %s\n", qPrintable(args.what));
     return 2;
 }

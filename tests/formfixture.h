@@ -14,6 +14,7 @@
 
 #include "ComMainForm.h"
 #include "dialogs.h"
+#include "logview.h"
 
 struct RecordedBox {
     Dialogs::TKind kind;
@@ -59,17 +60,20 @@ public:
         return w;
     }
     void click(const char *button) { get<QPushButton>(button)->click(); }
-    QStringList lines(const char *box) const
-    {
-        if (auto *m = form->findChild<QPlainTextEdit *>(QString::fromLatin1(box)))
-            return m->toPlainText().split(QLatin1Char('\n'));
-        return get<QTextEdit>(box)->toPlainText().split(QLatin1Char('\n'));
-    }
+    QStringList lines(const char *box) const { return text(box).split(QLatin1Char('\n')); }
+    // A log box's text through its view, which takes in the lines a frame
+    // would show: the test reads the log, as the program would.
     QString text(const char *box) const
     {
-        if (auto *m = form->findChild<QPlainTextEdit *>(QString::fromLatin1(box)))
+        if (auto *m = form->findChild<QPlainTextEdit *>(QString::fromLatin1(box))) {
+            if (auto *view = m->findChild<TLogView *>(QString(), Qt::FindDirectChildrenOnly))
+                return view->Text();
             return m->toPlainText();
-        return get<QTextEdit>(box)->toPlainText();
+        }
+        auto *rich = get<QTextEdit>(box);
+        if (auto *view = rich->findChild<TLogView *>(QString(), Qt::FindDirectChildrenOnly))
+            return view->Text();
+        return rich->toPlainText();
     }
     // Waits until `n` more receive notifications have been handled.
     bool waitForNotifications(int n, int timeoutMs = 3000)

@@ -1,6 +1,7 @@
 #include "logview.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -31,6 +32,7 @@ TLogView::TLogView(QAbstractScrollArea *box, QTextDocument *document)
     frame_.setSingleShot(true);
     frame_.setTimerType(Qt::PreciseTimer);
     connect(&frame_, &QTimer::timeout, this, &TLogView::showFrame);
+    box_->installEventFilter(this);  // its page coming to the front
 
     QScrollBar *bar = box_->verticalScrollBar();
     // The user scrolling away from the end stops the following; back at the
@@ -39,8 +41,8 @@ TLogView::TLogView(QAbstractScrollArea *box, QTextDocument *document)
         if (!scrolling_)
             followEnd_ = value >= bar->maximum();
     });
-    // Grown outside a frame (resized, or a late report of its length): keep
-    // showing the end.
+    // Grown outside a frame (resized, shown, or a late report of its length):
+    // keep showing the end.
     connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int max) {
         if (followEnd_ && !showing_ && !frame_.isActive() && bar->value() < max)
             scrollToEnd();
@@ -49,18 +51,32 @@ TLogView::TLogView(QAbstractScrollArea *box, QTextDocument *document)
 
 void TLogView::AddLine(const QString &line)
 {
-    holdPainting();
-    QTextCursor c(document_);
-    c.beginEditBlock();
-    c.movePosition(QTextCursor::End);
-    if (!document_->isEmpty())
-        c.insertBlock();
-    c.insertText(line);  // plain text: a reply is never read as markup
-    c.endEditBlock();
+    pending_.append(line);
+    // A hidden box is never painted; it takes its lines when it is shown.
+    if (box_->isVisible())
+        holdPainting();
+}
+
+void TLogView::Flush()
+{
+    if (pending_.isEmpty())
+        return;
+    showing_ = true;
+    insertPending();
+    showing_ = false;
+    if (followEnd_)
+        scrollToEnd();
+}
+
+QString TLogView::Text()
+{
+    Flush();
+    return document_->toPlainText();
 }
 
 void TLogView::Clear()
 {
+    pending_.clear();
     if (auto *plain = qobject_cast<QPlainTextEdit *>(box_))
         plain->clear();
     else if (auto *rich = qobject_cast<QTextEdit *>(box_))
@@ -68,14 +84,57 @@ void TLogView::Clear()
     followEnd_ = true;
 }
 
-// Until the frame, the box and its scroll bars take no paints: each insertion
-// would otherwise ask for one.
+bool TLogView::eventFilter(QObject *watched, QEvent *event)
+{
+    // Shown again (its page in front): the lines that came meanwhile go in
+    // before the first paint, in one edit, with the view at the end.
+    if (watched == box_ && event->type() == QEvent::Show && !pending_.isEmpty() && !frame_.isActive()) {
+        showing_ = true;
+        insertPending();
+        QAbstractTextDocumentLayout *layout = document_->documentLayout();
+        emit layout->documentSizeChanged(layout->documentSize());
+        if (followEnd_)
+            scrollToEnd();
+        showing_ = false;
+    }
+    return false;
+}
+
+// Until the frame, the box and its scroll bars take no paints.
 void TLogView::holdPainting()
 {
     if (frame_.isActive())
         return;
     box_->setUpdatesEnabled(false);
     frame_.start(FrameMs(box_));
+}
+
+// All lines since the last frame in one edit: the document's layout runs once
+// for them, not once a line.
+void TLogView::insertPending()
+{
+    if (pending_.isEmpty())
+        return;
+    // As if each went in on its own: a line starts a new paragraph unless the
+    // document is still empty (an empty first line leaves it so).
+    bool empty = document_->isEmpty();
+    qsizetype size = 0;
+    for (const QString &line : std::as_const(pending_))
+        size += line.size() + 1;
+    QString text;
+    text.reserve(size);
+    for (const QString &line : std::as_const(pending_)) {
+        if (!empty)
+            text += QLatin1Char('\n');
+        text += line;
+        empty = empty && line.isEmpty();
+    }
+    pending_.clear();
+    if (text.isEmpty())
+        return;
+    QTextCursor c(document_);
+    c.movePosition(QTextCursor::End);
+    c.insertText(text);  // plain text: a reply is never read as markup
 }
 
 void TLogView::scrollToEnd()
@@ -88,16 +147,21 @@ void TLogView::scrollToEnd()
 
 void TLogView::showFrame()
 {
+    const bool visible = box_->isVisible();
     showing_ = true;
-    // A rich-text layout tells its new length only on its next turn of the
-    // event loop; have the box take it now, so the scroll reaches the end.
-    QAbstractTextDocumentLayout *layout = document_->documentLayout();
-    emit layout->documentSizeChanged(layout->documentSize());
-    if (followEnd_)
-        scrollToEnd();
+    if (visible) {
+        insertPending();
+        // A rich-text layout tells its new length only on its next turn of the
+        // event loop; have the box take it now, so the scroll reaches the end.
+        QAbstractTextDocumentLayout *layout = document_->documentLayout();
+        emit layout->documentSizeChanged(layout->documentSize());
+        if (followEnd_)
+            scrollToEnd();
+    }
     showing_ = false;
     box_->setUpdatesEnabled(true);
     // Painted now, with all lines so far: a line arriving before the queued
     // paint would otherwise hold it back to the next frame.
-    box_->repaint();
+    if (visible)
+        box_->repaint();
 }
