@@ -61,6 +61,11 @@ public:
         process_.waitForFinished(3000);
     }
     QString path() const { return path_; }
+    void hangUp()
+    {
+        process_.kill();
+        process_.waitForFinished(3000);
+    }
 
     // Every byte the phone received, in order, as the log shows it (<1A> for Ctrl-Z).
     QString received() const
@@ -104,12 +109,16 @@ private slots:
     void sendPrintsALinePerRecipient();
     void sentPdusDecodeToWhatWasMeant_data();
     void sentPdusDecodeToWhatWasMeant();
+    void sendWhenTheNetworkDoesNotAnswer();
+    void sendWhenTheLineHangsUp();
     void badInputWritesNothing_data();
     void badInputWritesNothing();
     void noSuchPort_data();
     void noSuchPort();
     void queryPrintsTheFilteredAnswer_data();
     void queryPrintsTheFilteredAnswer();
+    void queryAgainstAScriptedPhone_data();
+    void queryAgainstAScriptedPhone();
     void decodeShowsEachField_data();
     void decodeShowsEachField();
     void decodeNamesTheBadOctet_data();
@@ -206,6 +215,49 @@ void TestVorsms::sentPdusDecodeToWhatWasMeant()
     }
 }
 
+// The test plays the phone up to the PDU, then stays silent.
+void TestVorsms::sendWhenTheNetworkDoesNotAnswer()
+{
+    PtyPair pty;
+    QProcess p;
+    p.start(QStringLiteral(VORSMS_BINARY),
+            {"send", "--wait=1", "--port", pty.slavePath(), "--to", "333", "--no-signature", "hello"});
+    QVERIFY(p.waitForStarted());
+    QCOMPARE(pty.collectUntil([](const QByteArray &b) { return b.endsWith("\r"); }), QByteArray("AT+CMGF=0\r"));
+    pty.send("\r\nOK\r\n");
+    const QByteArray submit = pty.collectUntil([](const QByteArray &b) { return b.endsWith("\r"); });
+    QVERIFY2(submit.startsWith("AT+CMGS="), submit.constData());
+    pty.send("\r\n> ");
+    const QByteArray pdu = pty.collectUntil([](const QByteArray &b) { return b.endsWith("\x1A"); });
+    QVERIFY2(pdu.endsWith("\x1A"), pdu.constData());
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()),
+             QString("333 failed: no answer within 1 s (it may or may not have been sent)\n"));
+    QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains("333: waiting for the network\u2026"));
+}
+
+// The phone goes away while the network's answer is awaited.
+void TestVorsms::sendWhenTheLineHangsUp()
+{
+    Phone phone({"--profile", "instant", "--result-delay", "5000"});
+    QProcess p;
+    p.start(QStringLiteral(VORSMS_BINARY), {"send", "--port", phone.path(), "--to", "333", "hello"});
+    QVERIFY(p.waitForStarted());
+    QDeadlineTimer deadline(5000);
+    QByteArray err;
+    while (!err.contains("waiting for the network") && !deadline.hasExpired()) {
+        p.waitForReadyRead(50);  // wakes for standard output only
+        err += p.readAllStandardError();
+    }
+    QVERIFY2(err.contains("333: waiting for the network"), err.constData());
+    phone.hangUp();
+    QVERIFY(p.waitForFinished(5000));
+    QCOMPARE(p.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()),
+             QString("333 failed: the link went away before the phone answered (it may or may not have been sent)\n"));
+}
+
 void TestVorsms::badInputWritesNothing_data()
 {
     QTest::addColumn<QStringList>("args");  // after "send --port PTY"
@@ -281,6 +333,61 @@ void TestVorsms::queryPrintsTheFilteredAnswer()
     QVERIFY2(r.code == 0, qPrintable(r.err));
     QCOMPARE(r.out.size(), 1);
     QVERIFY2(QRegularExpression(answer).match(r.out[0]).hasMatch(), qPrintable(r.out[0]));
+}
+
+// The test plays the phone on a pty: the command the window writes for the
+// item, then the reply given here.
+void TestVorsms::queryAgainstAScriptedPhone_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QByteArray>("reply");  // empty: the phone stays silent
+    QTest::addColumn<bool>("byteByByte");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QStringList>("out");
+    QTest::addColumn<QString>("err");
+
+    QTest::newRow("unsolicited lines around the answer are not it")
+        << "centre" << QByteArray("AT+CSCA?\r")
+        << QByteArray("\r\n+CMTI: \"SM\",3\r\n\r\nRING\r\n\r\n+CSCA: \"+4477\",145\r\n\r\nOK\r\n") << false << 0
+        << QStringList{"+4477"} << "";
+    QTest::newRow("answer split byte by byte, echo first")
+        << "maker" << QByteArray("AT+GMI\r") << QByteArray("AT+GMI\r\r\nACME\r\nPhones\r\n\r\nOK\r\n") << true << 0
+        << QStringList{"ACMEPhones"} << "";
+    QTest::newRow("imei: the lines as they came") << "imei" << QByteArray("AT+CGSN\r")
+                                                 << QByteArray("\r\n490154203237518\r\n\r\nOK\r\n") << false << 0
+                                                 << QStringList{"490154203237518"} << "";
+    QTest::newRow("an error, with its meaning")
+        << "operator" << QByteArray("AT+COPS?\r") << QByteArray("\r\n+CME ERROR: 10\r\n") << false << 1
+        << QStringList{} << "the phone answered AT+COPS? with +CME ERROR: 10 (SIM not inserted)";
+    QTest::newRow("OK and nothing else") << "battery" << QByteArray("AT+CBC\r") << QByteArray("\r\nOK\r\n")
+                                        << false << 1 << QStringList{} << "with OK alone";
+    QTest::newRow("silent phone: the wait runs out")
+        << "clock" << QByteArray("AT+CCLK?\r") << QByteArray() << false << 1 << QStringList{}
+        << "no answer to AT+CCLK? within 1 s";
+}
+
+void TestVorsms::queryAgainstAScriptedPhone()
+{
+    QFETCH(QString, item);
+    QFETCH(QByteArray, command);
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, byteByByte);
+    QFETCH(int, code);
+    QFETCH(QStringList, out);
+    QFETCH(QString, err);
+    PtyPair pty;
+    QProcess p;
+    p.start(QStringLiteral(VORSMS_BINARY), {"query", "--wait", "1", "--port", pty.slavePath(), item});
+    QVERIFY(p.waitForStarted());
+    QCOMPARE(pty.collectUntil([&](const QByteArray &b) { return b.endsWith(command); }), command);
+    if (!reply.isEmpty())
+        pty.send(reply, byteByByte);
+    QVERIFY(p.waitForFinished(5000));
+    QCOMPARE(p.exitCode(), code);
+    QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts), out);
+    QVERIFY2(QString::fromUtf8(p.readAllStandardError()).contains(err), qPrintable(err));
+    QCOMPARE(pty.drain(), QByteArray());  // one command line, nothing after it
 }
 
 void TestVorsms::decodeShowsEachField_data()
