@@ -22,6 +22,8 @@ for path in \
     ./usr/bin/vorsend \
     ./usr/bin/vorpanel \
     ./usr/bin/vorsms \
+    ./usr/share/man/man1/vorsend.1.gz \
+    ./usr/share/man/man1/vorsms.1.gz \
     ./usr/share/applications/vorsend.desktop \
     ./usr/share/applications/vorpanel.desktop \
     ./usr/share/icons/hicolor/scalable/apps/vorsend.svg \
@@ -56,7 +58,7 @@ grep -qF "$upstream" <<<"$version" || { echo "FAIL: vorsms --version does not na
 
 # lintian exits 1 when it finds an error tag and 2 when it cannot run.
 rc=0
-lintian --no-tag-display-limit "$deb" >"$out/lintian.log" 2>&1 || rc=$?
+lintian --tag-display-limit 0 "$deb" >"$out/lintian.log" 2>&1 || rc=$?
 cat "$out/lintian.log"
 if [ $rc -gt 1 ]; then
   echo "FAIL: lintian did not run (exit $rc)"

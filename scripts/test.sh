@@ -1,11 +1,24 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the normal build, then the same
 # tests built with AddressSanitizer and UndefinedBehaviorSanitizer, then a
-# short, bounded libFuzzer run of each fuzz target (clang).
+# short, bounded libFuzzer run of each fuzz target (clang). The normal stage
+# includes tst_package, which builds the .deb and checks it.
+# Usage: scripts/test.sh          everything (what .ci/run runs)
+#        scripts/test.sh --quick  the normal build and the codec and serial
+#                                 tests only, for the edit loop
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+quick=
+case "${1:-}" in
+  "") ;;
+  --quick) quick=1 ;;
+  *) echo "usage: $0 [--quick]" >&2; exit 2 ;;
+esac
 "$root/scripts/deps.sh" test
 "$root/scripts/build.sh"
+if [ -n "$quick" ]; then
+  cd "${BUILD_DIR:-$root/build}" && exec ctest --output-on-failure --timeout 600 -j2 -L '^(codec|serial)$'
+fi
 (cd "${BUILD_DIR:-$root/build}" && ctest --output-on-failure --timeout 600 -j2)
 
 asan=${ASAN_BUILD_DIR:-$root/build-asan}
