@@ -251,6 +251,8 @@ void TestVorsms::sendWhenTheLineHangsUp()
         err += p.readAllStandardError();
     }
     QVERIFY2(err.contains("333: waiting for the network"), err.constData());
+    // The prompt came; hang up once the whole PDU is with the phone.
+    QTRY_VERIFY_WITH_TIMEOUT(phone.received().contains("<1A>"), 3000);
     phone.hangUp();
     QVERIFY(p.waitForFinished(5000));
     QCOMPARE(p.exitCode(), 1);
