@@ -43,7 +43,15 @@ int run(const TArguments &a)
     if (a.command == "ports") {
         if (!a.operands.empty())
             return usageError("ports takes no operand");
-        for (const std::string &port : TComPort::SystemPorts())
+        // As the window's Search lists them: sorted, the extra paths among them.
+        std::vector<std::string> ports;
+        try {
+            TComPort().EnumComPorts(ports);
+        } catch (const EComPort &e) {
+            Complain(e.what());
+            return 2;
+        }
+        for (const std::string &port : ports)
             PrintLine(port);
         return 0;
     }
