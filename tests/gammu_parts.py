@@ -9,11 +9,19 @@ stdout: one JSON object a line, in the same order:
    "groups": [size of each group gammu.LinkSMS made],
    "joined": text of gammu.DecodeSMS on the first group, or null}
 or {"error"} when gammu refuses a PDU.
+
+gammu.LinkSMS never returns for a part numbered 0; such parts are not linked,
+and for any other such trap each message has LINK_SECONDS: past it the
+default action of SIGALRM ends this process and the caller sees no answer
+for that message and those after it.
 """
 import json
+import signal
 import sys
 
 import gammu
+
+LINK_SECONDS = 10
 
 
 def part(sms):
@@ -43,8 +51,11 @@ def message(line):
     except ValueError as e:
         return {"error": "not a hex text: " + str(e)}
     # LinkSMS takes one list per message as read from a phone; it groups
-    # the parts by reference and orders them by part number.
-    groups = gammu.LinkSMS([[sms] for sms in decoded])
+    # the parts by reference and orders them by part number. A number out of
+    # 1..total is left unlinked: the caller fails on the header anyway.
+    numbered = all(1 <= s["UDH"].get("PartNumber", 0) <= s["UDH"].get("AllParts", 0)
+                   for s in decoded if s.get("UDH", {}).get("Type") == "ConcatenatedMessages")
+    groups = gammu.LinkSMS([[sms] for sms in decoded]) if numbered else []
     joined = None
     if groups:
         info = gammu.DecodeSMS(groups[0])  # None for a message without parts
@@ -59,10 +70,12 @@ def message(line):
 
 def main():
     for raw in sys.stdin:
+        signal.alarm(LINK_SECONDS)
         try:
             answer = message(raw.strip())
         except Exception as e:  # keep answering the following lines
             answer = {"error": "%s: %s" % (type(e).__name__, e)}
+        signal.alarm(0)
         print(json.dumps(answer), flush=True)
 
 
