@@ -25,6 +25,16 @@
 namespace {
 
 
+// The final results of the two queries Communicate wrote (a send waits for
+// them); a lone OK is not shown.
+void finishIdentityQueries(FormFixture &f, PtyPair &phone)
+{
+    for (int i = 0; i < 2; ++i) {
+        phone.send("\r\nOK\r\n");
+        QVERIFY(f.waitForNotifications(1));
+    }
+}
+
 // A fresh phone on the line: Search and Communicate reach it, and a command
 // gets through. That is what "the window is usable" means here.
 void checkUsableWith(FormFixture &f, PtyPair &phone)
@@ -63,6 +73,7 @@ void TestFaults::portGoesAwayDuringSend()
     f.click("Button23");
     f.click("Button24");
     QCOMPARE(line->collect(14), QByteArray("AT+GMI\rAT+GMM\r"));
+    finishIdentityQueries(f, *line);
     f.get<QLineEdit>("Edit7")->setText("1234");
     f.get<QLineEdit>("Edit8")->setText("5678");
     f.get<QLineEdit>("Edit1")->setText("111");
@@ -110,6 +121,7 @@ void TestFaults::portGoesAwayDuringSend()
     // a new link, so PDU mode again first.
     PtyPair back;
     checkUsableWith(f, back);
+    finishIdentityQueries(f, back);
     PromptingPhone answers(back);
     f.click("Button38");
     QVERIFY(answers.serveUntil([&](const QByteArray &) { return f.boxes.size() == 2; }));

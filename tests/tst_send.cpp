@@ -97,6 +97,11 @@ void TestSend::openLink()
     f->click("Button23");
     f->click("Button24");
     QCOMPARE(phone->collect(14), QByteArray("AT+GMI\rAT+GMM\r"));
+    // their final results: a send waits for them
+    for (int i = 0; i < 2; ++i) {
+        phone->send("\r\nOK\r\n");
+        QVERIFY(f->waitForNotifications(1));
+    }
 }
 
 QList<Submission> TestSend::sendAndCapture(int expected)
