@@ -18,14 +18,14 @@ TReading readAs(const QByteArray &hex, CentrePart centre)
 {
     const bool withCentre = centre == CentrePart::Present;
     TReading reading;
-    const PduDecodeResult submit = PduDecoder::decode(hex, -1, centre);
+    const PduDecodeResult submit = PduDecoder::decode(hex, -1, centre, Alphabets::Any);
     if (submit.ok()) {
         reading.ok = true;
         reading.lines = DescribeSubmit(submit.pdu, withCentre);
         return reading;
     }
     if (submit.error == PduError::NotSubmit) {
-        const DeliverDecodeResult deliver = PduDecoder::decodeDeliver(hex, centre);
+        const DeliverDecodeResult deliver = PduDecoder::decodeDeliver(hex, centre, Alphabets::Any);
         if (deliver.ok()) {
             reading.ok = true;
             reading.lines = DescribeDeliver(deliver.pdu, withCentre);

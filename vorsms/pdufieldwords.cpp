@@ -55,11 +55,21 @@ QString protocolIdentifier(int pid)
     return QStringLiteral("protocol identifier: %1 (%2)").arg(hexOctet(pid), words);
 }
 
-// TS 23.038 4 for the groups the reader accepts (GSM 7-bit default alphabet).
-QString codingScheme(int dcs)
+QString alphabetName(UserDataCoding coding)
+{
+    switch (coding) {
+    case UserDataCoding::Gsm7: return QStringLiteral("GSM 7-bit default alphabet");
+    case UserDataCoding::EightBit: return QStringLiteral("8-bit data");
+    case UserDataCoding::Ucs2: return QStringLiteral("UCS-2");
+    }
+    return {};
+}
+
+// TS 23.038 4 for the groups the reader accepts.
+QString codingScheme(int dcs, UserDataCoding coding)
 {
     const int group = dcs >> 4;
-    QString words = QStringLiteral("GSM 7-bit default alphabet");
+    QString words = alphabetName(coding);
     if (group <= 0x7) {
         if (group >= 0x4)
             words += QStringLiteral(", marked for automatic deletion");
@@ -144,12 +154,22 @@ QString addressLine(const char *role, const QString &address, int digits, int ty
 template <class Pdu>
 void userDataLines(QStringList &out, const Pdu &pdu)
 {
-    out << QStringLiteral("user-data length: %1 septets").arg(pdu.userDataLength);
+    out << QStringLiteral("user-data length: %1 %2")
+               .arg(pdu.userDataLength)
+               .arg(pdu.coding == UserDataCoding::Gsm7 ? QStringLiteral("septets") : QStringLiteral("octets"));
     if (pdu.userDataHeader)
         out << QStringLiteral("user-data header: %1").arg(QString::fromLatin1(pdu.header.toHex(' ').toUpper()));
+    const Concatenation &c = pdu.concatenation;
+    if (c.present())
+        out << QStringLiteral("concatenated: part %1 of %2, reference %3 (%4-bit)")
+                   .arg(c.part).arg(c.total).arg(c.reference).arg(c.wideReference ? 16 : 8);
     if (!pdu.fillBitsZero)
         out << QStringLiteral("note: the unused bits after the text are not zero");
-    out << QStringLiteral("text: %1").arg(pdu.text);
+    if (pdu.coding == UserDataCoding::EightBit)
+        out << QStringLiteral("data: %1 (%2 octets)")
+                   .arg(QString::fromLatin1(pdu.data.toHex(' ').toUpper())).arg(pdu.data.size());
+    else
+        out << QStringLiteral("text: %1").arg(pdu.text);
 }
 
 }  // namespace
@@ -168,7 +188,7 @@ QStringList DescribeSubmit(const SubmitPdu &pdu, bool withCentre)
     out << QStringLiteral("message reference: %1 (%2)").arg(hexOctet(pdu.reference)).arg(pdu.reference);
     out << addressLine("destination", pdu.recipient, pdu.recipientDigits, pdu.recipientType);
     out << protocolIdentifier(pdu.protocolId);
-    out << codingScheme(pdu.codingScheme);
+    out << codingScheme(pdu.codingScheme, pdu.coding);
     out << validityLine(pdu);
     userDataLines(out, pdu);
     return out;
@@ -185,7 +205,7 @@ QStringList DescribeDeliver(const DeliverPdu &pdu, bool withCentre)
                     yesNo(pdu.statusReportIndication), yesNo(pdu.userDataHeader), yesNo(pdu.replyPath));
     out << addressLine("originating address", pdu.sender, pdu.senderDigits, pdu.senderType);
     out << protocolIdentifier(pdu.protocolId);
-    out << codingScheme(pdu.codingScheme);
+    out << codingScheme(pdu.codingScheme, pdu.coding);
     out << QStringLiteral("centre time stamp: %1").arg(timeStamp(pdu.timestamp));
     userDataLines(out, pdu);
     return out;

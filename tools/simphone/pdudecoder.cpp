@@ -7,6 +7,7 @@ namespace {
 constexpr int MaxCentreOctets = 11;  // type + 10 octets of digits (TS 24.011 RP-SC address)
 constexpr int MaxAddressDigits = 20;  // TS 23.040 9.1.2.5: at most 10 octets of semi-octets
 constexpr int MaxSeptets = 160;
+constexpr int MaxOctets = 140;
 
 // Thrown inside the decoder only and turned into a result before decode() returns.
 struct Fault {
@@ -141,17 +142,34 @@ bool bitsZero(const QByteArray &octets, int fromBit, int toBit)
     return true;
 }
 
-// TS 23.038 4: the groups whose alphabet is the GSM 7-bit default, uncompressed.
-bool isDefaultAlphabet(quint8 dcs)
+// TS 23.038 4: the alphabet of the groups read here; false for compressed
+// text and the reserved groups.
+bool codingOf(quint8 dcs, UserDataCoding &coding)
 {
     const int group = dcs >> 4;
-    if (group <= 0x7)  // general data coding, with or without automatic deletion
-        return !(dcs & 0x20) && ((dcs >> 2) & 0x3) == 0;
-    if (group == 0xC || group == 0xD)  // message waiting, default alphabet
+    if (group <= 0x7) {  // general data coding, with or without automatic deletion
+        if (dcs & 0x20)
+            return false;  // compressed
+        switch ((dcs >> 2) & 0x3) {
+        case 0: coding = UserDataCoding::Gsm7; return true;
+        case 1: coding = UserDataCoding::EightBit; return true;
+        case 2: coding = UserDataCoding::Ucs2; return true;
+        default: return false;
+        }
+    }
+    if (group == 0xC || group == 0xD) {  // message waiting, default alphabet
+        coding = UserDataCoding::Gsm7;
         return true;
-    if (group == 0xF)  // data coding / message class
-        return !(dcs & 0x04);
-    return false;  // reserved groups and UCS2 message waiting
+    }
+    if (group == 0xE) {  // message waiting, UCS-2
+        coding = UserDataCoding::Ucs2;
+        return true;
+    }
+    if (group == 0xF) {  // data coding / message class
+        coding = (dcs & 0x04) ? UserDataCoding::EightBit : UserDataCoding::Gsm7;
+        return true;
+    }
+    return false;  // reserved groups
 }
 
 QString alphanumericAddress(const QByteArray &octets, int semiOctetCount)
@@ -163,8 +181,11 @@ QString alphanumericAddress(const QByteArray &octets, int semiOctetCount)
     return gsm7::decodeSeptets(codes);
 }
 
-void checkHeaderElements(const QByteArray &header, int firstOctet)
+// TS 23.040 9.2.3.24: IEI, length, data, repeated. The concatenation
+// elements (9.2.3.24.1, .8) must have their length and a part in 1..total.
+Concatenation readHeaderElements(const QByteArray &header, int firstOctet)
 {
+    Concatenation c;
     int i = 0;
     while (i < header.size()) {
         if (i + 2 > header.size() || i + 2 + quint8(header[i + 1]) > header.size())
@@ -172,8 +193,31 @@ void checkHeaderElements(const QByteArray &header, int firstOctet)
                         QStringLiteral("user-data header element at header octet %1 overruns the header")
                             .arg(i + 1),
                         firstOctet + i};
-        i += 2 + quint8(header[i + 1]);
+        const int iei = quint8(header[i]), length = quint8(header[i + 1]);
+        if (iei == 0x00 || iei == 0x08) {
+            const bool wide = iei == 0x08;
+            if (length != (wide ? 4 : 3))
+                throw Fault{PduError::BadUserDataHeader,
+                            QStringLiteral("concatenation element %1 has length %2, not %3")
+                                .arg(hexOctet(iei)).arg(length).arg(wide ? 4 : 3),
+                            firstOctet + i + 1};
+            const int at = i + 2 + (wide ? 2 : 1);
+            const int total = quint8(header[at]), part = quint8(header[at + 1]);
+            if (total == 0)
+                throw Fault{PduError::BadUserDataHeader,
+                            QStringLiteral("concatenation element says 0 parts"), firstOctet + at};
+            if (part == 0 || part > total)
+                throw Fault{PduError::BadUserDataHeader,
+                            QStringLiteral("concatenation part %1 is outside 1..%2").arg(part).arg(total),
+                            firstOctet + at + 1};
+            c.wideReference = wide;
+            c.reference = wide ? quint8(header[i + 2]) << 8 | quint8(header[i + 3]) : quint8(header[i + 2]);
+            c.total = total;
+            c.part = part;
+        }
+        i += 2 + length;
     }
+    return c;
 }
 
 template <class Pdu>
@@ -251,13 +295,18 @@ void readDestination(OctetReader &r, SubmitPdu &pdu)
     pdu.recipient = a.text;
 }
 
-void checkDefaultAlphabet(quint8 dcs, int at)
+UserDataCoding checkedCoding(quint8 dcs, int at, Alphabets alphabets)
 {
-    if (!isDefaultAlphabet(dcs))
+    UserDataCoding coding = UserDataCoding::Gsm7;
+    if (!codingOf(dcs, coding))
+        throw Fault{PduError::UnsupportedDcs,
+                    QStringLiteral("data coding scheme %1 is compressed or reserved").arg(hexOctet(dcs)), at};
+    if (alphabets == Alphabets::GsmOnly && coding != UserDataCoding::Gsm7)
         throw Fault{PduError::UnsupportedDcs,
                     QStringLiteral("data coding scheme %1 is not the GSM 7-bit default alphabet")
                         .arg(hexOctet(dcs)),
                     at};
+    return coding;
 }
 
 void checkNothingAfter(const OctetReader &r)
@@ -267,37 +316,71 @@ void checkNothingAfter(const OctetReader &r)
                     QStringLiteral("%1 octets after the user data").arg(r.remaining()), r.position()};
 }
 
+// Big-endian UTF-16 code units (TS 23.038 7); a surrogate pair stays one.
+QString ucs2Text(const QByteArray &octets)
+{
+    QString out;
+    for (int i = 0; i + 1 < octets.size(); i += 2)
+        out += QChar(char16_t(quint8(octets[i]) << 8 | quint8(octets[i + 1])));
+    return out;
+}
+
 template <class Pdu>
 void readUserData(OctetReader &r, Pdu &pdu)
 {
+    const bool septetsCounted = pdu.coding == UserDataCoding::Gsm7;
     const int udlAt = r.position();
     const int udl = r.take("user-data length");
-    if (udl > MaxSeptets)
+    const int most = septetsCounted ? MaxSeptets : MaxOctets;
+    if (udl > most)
         throw Fault{PduError::UdlTooLong,
-                    QStringLiteral("user-data length %1 is over %2 septets").arg(udl).arg(MaxSeptets), udlAt};
+                    QStringLiteral("user-data length %1 is over %2 %3")
+                        .arg(udl).arg(most).arg(septetsCounted ? QStringLiteral("septets") : QStringLiteral("octets")),
+                    udlAt};
     pdu.userDataLength = udl;
-    const int needed = (udl * 7 + 7) / 8;
+    const int needed = septetsCounted ? (udl * 7 + 7) / 8 : udl;
     const int udAt = r.position();
     if (r.remaining() < needed)
         throw Fault{PduError::UserDataShort,
-                    QStringLiteral("user data has %1 octets, %2 septets need %3")
-                        .arg(r.remaining()).arg(udl).arg(needed),
+                    QStringLiteral("user data has %1 octets, %2 %3 need %4")
+                        .arg(r.remaining()).arg(udl)
+                        .arg(septetsCounted ? QStringLiteral("septets") : QStringLiteral("octets")).arg(needed),
                     udAt + r.remaining()};
     const QByteArray ud = r.take(needed, "user data");
 
-    int firstSeptet = 0;
+    int headerOctets = 0;
     if (pdu.userDataHeader) {
         const int udhl = needed > 0 ? quint8(ud[0]) : 0;
-        const int headerSeptets = ((udhl + 1) * 8 + 6) / 7;  // header plus fill bits to a septet boundary
-        if (needed == 0 || udhl + 1 > needed || headerSeptets > udl)
+        headerOctets = udhl + 1;
+        const int headerUnits = septetsCounted ? (headerOctets * 8 + 6) / 7 : headerOctets;
+        if (needed == 0 || headerOctets > needed || headerUnits > udl)
             throw Fault{PduError::BadUserDataHeader,
-                        QStringLiteral("user-data header of %1 octets does not fit %2 septets").arg(udhl + 1).arg(udl),
+                        QStringLiteral("user-data header of %1 octets does not fit %2 %3")
+                            .arg(headerOctets).arg(udl)
+                            .arg(septetsCounted ? QStringLiteral("septets") : QStringLiteral("octets")),
                         udAt};
         pdu.header = ud.mid(1, udhl);
-        checkHeaderElements(pdu.header, udAt + 1);
-        firstSeptet = headerSeptets;
-        pdu.fillBitsZero = bitsZero(ud, (udhl + 1) * 8, headerSeptets * 7);
+        pdu.concatenation = readHeaderElements(pdu.header, udAt + 1);
     }
+
+    if (pdu.coding == UserDataCoding::EightBit) {
+        pdu.data = ud.mid(headerOctets);
+        return;
+    }
+    if (pdu.coding == UserDataCoding::Ucs2) {
+        const QByteArray units = ud.mid(headerOctets);
+        if (units.size() % 2 != 0)
+            throw Fault{PduError::OddUcs2,
+                        QStringLiteral("UCS-2 text of %1 octets, not whole 2-octet characters").arg(units.size()),
+                        udAt + needed - 1};
+        pdu.text = ucs2Text(units);
+        return;
+    }
+
+    // 7-bit: the header and its fill bits up to a septet boundary come first.
+    const int firstSeptet = pdu.userDataHeader ? (headerOctets * 8 + 6) / 7 : 0;
+    if (pdu.userDataHeader)
+        pdu.fillBitsZero = bitsZero(ud, headerOctets * 8, firstSeptet * 7);
     pdu.fillBitsZero = pdu.fillBitsZero && bitsZero(ud, udl * 7, needed * 8);
 
     QByteArray septets;
@@ -313,7 +396,8 @@ void readUserData(OctetReader &r, Pdu &pdu)
 
 }  // namespace
 
-PduDecodeResult PduDecoder::decode(const QByteArray &hex, int expectedTpduOctets, CentrePart centre)
+PduDecodeResult PduDecoder::decode(const QByteArray &hex, int expectedTpduOctets, CentrePart centre,
+                                   Alphabets alphabets)
 {
     PduDecodeResult result;
     try {
@@ -337,7 +421,7 @@ PduDecodeResult PduDecoder::decode(const QByteArray &hex, int expectedTpduOctets
         case ValidityFormat::Absolute: pdu.validity = r.take(7, "validity period"); break;
         }
         // Checked after the header fields so a short PDU is reported as such first.
-        checkDefaultAlphabet(pdu.codingScheme, dcsAt);
+        pdu.coding = checkedCoding(pdu.codingScheme, dcsAt, alphabets);
         readUserData(r, pdu);
         checkNothingAfter(r);
         pdu.tpduOctets = r.position() - tpduStart;
@@ -354,7 +438,7 @@ PduDecodeResult PduDecoder::decode(const QByteArray &hex, int expectedTpduOctets
     return result;
 }
 
-DeliverDecodeResult PduDecoder::decodeDeliver(const QByteArray &hex, CentrePart centre)
+DeliverDecodeResult PduDecoder::decodeDeliver(const QByteArray &hex, CentrePart centre, Alphabets alphabets)
 {
     DeliverDecodeResult result;
     try {
@@ -386,7 +470,7 @@ DeliverDecodeResult PduDecoder::decodeDeliver(const QByteArray &hex, CentrePart 
         const int dcsAt = r.position();
         pdu.codingScheme = r.take("data coding scheme");
         pdu.timestamp = r.take(7, "service-centre time stamp");
-        checkDefaultAlphabet(pdu.codingScheme, dcsAt);
+        pdu.coding = checkedCoding(pdu.codingScheme, dcsAt, alphabets);
         readUserData(r, pdu);
         checkNothingAfter(r);
         pdu.tpduOctets = r.position() - tpduStart;

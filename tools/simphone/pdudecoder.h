@@ -1,7 +1,9 @@
 // Reads an SMS-SUBMIT PDU as a handset receives it after AT+CMGS in PDU mode
 // (3GPP TS 27.005 3.5.1): the service-centre part (TS 24.011 RP address) and
 // then the TPDU of TS 23.040 9.2.2.2, as hex text; and an SMS-DELIVER
-// (9.2.2.1) as a phone lists a received message. Written from the standards
+// (9.2.2.1) as a phone lists a received message. The user data may be in the
+// GSM 7-bit default alphabet, 8-bit data or UCS-2 (TS 23.038 4), and its
+// header may carry a concatenation element (9.2.3.24.1, .8). Written from the standards
 // alone so that it can judge an encoder it shares nothing with.
 #pragma once
 
@@ -17,13 +19,31 @@ enum class PduError {
     BadAddress,       // a semi-octet out of place, or an address length over 20 digits
     NotSubmit,        // message type indicator is not SMS-SUBMIT
     NotDeliver,       // message type indicator is not SMS-DELIVER
-    UnsupportedDcs,   // not the uncompressed GSM 7-bit default alphabet
-    UdlTooLong,       // more than 160 septets
+    UnsupportedDcs,   // compressed, a reserved group, or an alphabet not asked for
+    UdlTooLong,       // more than 160 septets or 140 octets
     UserDataShort,    // fewer octets than the user-data length needs
     BadUserDataHeader,
     DanglingEscape,   // the text ends in an escape with nothing to escape
     TrailingGarbage,  // octets after the user data
     WrongCount,       // TPDU octet count differs from the one announced
+    OddUcs2,          // UCS-2 text of an odd number of octets
+};
+
+// The alphabet of the user data, from the data coding scheme.
+enum class UserDataCoding { Gsm7, EightBit, Ucs2 };
+
+// Which alphabets a reader takes: a phone that offers only the GSM one
+// refuses the others as unsupported.
+enum class Alphabets { GsmOnly, Any };
+
+// A concatenation element of the user-data header: 8-bit reference (IEI 00)
+// or 16-bit (IEI 08).
+struct Concatenation {
+    int reference = -1;  // -1: no such element
+    int total = 0;
+    int part = 0;  // 1..total
+    bool wideReference = false;
+    bool present() const { return reference >= 0; }
 };
 
 // Values are the TP-VPF bits 4..3 of the first octet.
@@ -51,9 +71,12 @@ struct SubmitPdu {
     quint8 codingScheme = 0;
     QByteArray validity;  // 0, 1 or 7 octets as sent
 
-    int userDataLength = 0;  // septets, header and fill included
+    int userDataLength = 0;  // septets (7-bit) or octets, header and fill included
     QByteArray header;       // the user-data header without its length octet
-    QString text;
+    Concatenation concatenation;
+    UserDataCoding coding = UserDataCoding::Gsm7;
+    QString text;            // 7-bit and UCS-2; empty for 8-bit data
+    QByteArray data;         // 8-bit data after the header
     bool fillBitsZero = true;  // unused bits of the last octet are 0
 
     int tpduOctets = 0;  // octets after the service-centre part
@@ -89,7 +112,10 @@ struct DeliverPdu {
 
     int userDataLength = 0;
     QByteArray header;
+    Concatenation concatenation;
+    UserDataCoding coding = UserDataCoding::Gsm7;
     QString text;
+    QByteArray data;
     bool fillBitsZero = true;
 
     int tpduOctets = 0;
@@ -109,8 +135,11 @@ enum class CentrePart { Present, Absent };
 
 class PduDecoder {
 public:
-    // expectedTpduOctets < 0 skips the check of the AT+CMGS length.
+    // expectedTpduOctets < 0 skips the check of the AT+CMGS length. The
+    // simulated phone offers the GSM alphabet only, hence the default.
     static PduDecodeResult decode(const QByteArray &hex, int expectedTpduOctets = -1,
-                                  CentrePart centre = CentrePart::Present);
-    static DeliverDecodeResult decodeDeliver(const QByteArray &hex, CentrePart centre = CentrePart::Present);
+                                  CentrePart centre = CentrePart::Present,
+                                  Alphabets alphabets = Alphabets::GsmOnly);
+    static DeliverDecodeResult decodeDeliver(const QByteArray &hex, CentrePart centre = CentrePart::Present,
+                                             Alphabets alphabets = Alphabets::Any);
 };
