@@ -272,14 +272,26 @@ void TestVorsms::badInputWritesNothing_data()
         << QStringList{"--to", "333", "--to", "44 55", "hi"} << "--to \"44 55\"";
     QTest::newRow("centre with a plus") << QStringList{"--centre", "+336", "--to", "333", "hi"} << "--centre";
     QTest::newRow("no recipient") << QStringList{"hi"} << "no recipient";
-    QTest::newRow("Cyrillic: not in the GSM alphabet")
-        << QStringList{"--to", "333", QString::fromUtf8("Привет")} << "cannot carry these characters: Привет";
-    QTest::newRow("Windows-1252 but not GSM")
-        << QStringList{"--to", "333", QString::fromUtf8("50‰ off")} << "cannot carry these characters: ‰";
-    QTest::newRow("too long with the signature")
-        << QStringList{"--to", "333", QString(120, 'x')} << "too long";
-    QTest::newRow("161 septets without the signature")
-        << QStringList{"--to", "333", "--no-signature", QString(81, 'x') + QString(40, '[')} << "161";
+    // Outside the GSM alphabet a text goes as UCS-2, unless GSM is insisted on.
+    QTest::newRow("Cyrillic with --encoding gsm")
+        << QStringList{"--encoding", "gsm", "--to", "333", QString::fromUtf8("Привет")}
+        << QString::fromUtf8("cannot carry these characters: \"П\" U+041F, \"р\" U+0440");
+    QTest::newRow("Windows-1252 but not GSM, with --encoding gsm")
+        << QStringList{"--encoding=gsm", "--to", "333", QString::fromUtf8("50‰ off")}
+        << QString::fromUtf8("cannot carry these characters: \"‰\" U+2030");
+    // Long texts go in parts, up to --max-parts.
+    QTest::newRow("two parts with the signature, one allowed")
+        << QStringList{"--max-parts", "1", "--to", "333", QString(120, 'x')}
+        << "with its signature the text needs 2 messages, more than 1";
+    QTest::newRow("161 septets without the signature, one part allowed")
+        << QStringList{"--to", "333", "--max-parts=1", "--no-signature", QString(81, 'x') + QString(40, '[')}
+        << "the text needs 2 messages, more than 1";
+    QTest::newRow("11 parts over the default 10")
+        << QStringList{"--to", "333", "--no-signature", QString(153 * 10 + 1, 'x')}
+        << "needs 11 messages, more than 10 (--max-parts 10)";
+    QTest::newRow("UCS-2 forced: 71 units do not fit one part")
+        << QStringList{"--to", "333", "--encoding", "ucs2", "--max-parts", "1", "--no-signature", QString(71, 'x')}
+        << "needs 2 messages, more than 1";
 }
 
 void TestVorsms::badInputWritesNothing()
@@ -464,7 +476,10 @@ void TestVorsms::decodeNamesTheBadOctet_data()
     QTest::newRow("centre length over 11") << "0C9111" << "at octet 1: service-centre length 12";
     QTest::newRow("destination type without bit 8")
         << "00110003018121F30000AA0141" << "at octet 5: destination address type 01 lacks the extension bit 8";
-    QTest::newRow("UCS2 text") << "0011000B916407281553F80008AA00" << "at octet 13: data coding scheme 08";
+    QTest::newRow("compressed text") << "0011000B916407281553F80020AA00"
+                                     << "at octet 13: data coding scheme 20 is compressed or reserved";
+    QTest::newRow("UCS-2 text of three octets") << "0011000B916407281553F80008AA03041F04"
+                                                << "at octet 18: UCS-2 text of 3 octets";
     QTest::newRow("user data short") << "03912143B100048165870000FF05E8329BFD"
                                      << "at octet 19: user data has 4 octets, 5 septets need 5";
     QTest::newRow("octets after the user data") << "0011000B916407281553F80000AA05E8329BFD0600"
@@ -504,6 +519,14 @@ void TestVorsms::commandLineAsGnuPrograms_data()
                                         << "no such item 'weather'";
     QTest::newRow("send without a port") << QStringList{"send", "--to", "1", "hi"} << 2 << ""
                                          << "send needs --port DEV";
+    QTest::newRow("an encoding that does not exist") << QStringList{"send", "--encoding", "latin1"} << 2 << ""
+                                                     << "invalid --encoding 'latin1': give gsm, ucs2 or auto";
+    QTest::newRow("zero parts") << QStringList{"send", "--max-parts=0"} << 2 << ""
+                                << "invalid --max-parts '0'";
+    QTest::newRow("more parts than a header can number") << QStringList{"send", "--max-parts", "256"} << 2 << ""
+                                                         << "invalid --max-parts '256'";
+    QTest::newRow("parts not a number") << QStringList{"send", "--max-parts", "3x"} << 2 << ""
+                                        << "invalid --max-parts '3x'";
 }
 
 void TestVorsms::commandLineAsGnuPrograms()

@@ -12,6 +12,14 @@ int parseSeconds(const std::string &text)
     return std::stoi(text);
 }
 
+int parseMaxParts(const std::string &text)
+{
+    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoi(text) < 1 || std::stoi(text) > 255)
+        throw std::invalid_argument("invalid --max-parts '" + text + "': give a whole number, 1 to 255");
+    return std::stoi(text);
+}
+
 }  // namespace
 
 TArguments ParseArguments(int argc, char **argv)
@@ -71,6 +79,21 @@ TArguments ParseArguments(int argc, char **argv)
             a.recipients.push_back(takeValue());
         } else if (name == "--wait") {
             a.waitSeconds = parseSeconds(takeValue());
+        } else if (name == "--encoding" || name == "-e") {
+            a.encoding = takeValue();
+            if (a.encoding != "auto" && a.encoding != "gsm" && a.encoding != "ucs2")
+                throw std::invalid_argument("invalid --encoding '" + a.encoding + "': give gsm, ucs2 or auto");
+        } else if (name == "--max-parts") {
+            a.maxParts = parseMaxParts(takeValue());
+        } else if (name == "--all") {
+            noValue();
+            a.listed = TArguments::TListed::All;
+        } else if (name == "--unread") {
+            noValue();
+            a.listed = TArguments::TListed::Unread;
+        } else if (name == "--json") {
+            noValue();
+            a.json = true;
         } else if (name == "--with-centre") {
             noValue();
             a.centrePart = TArguments::TCentrePart::Present;

@@ -9,12 +9,16 @@ struct TArguments {
     bool help = false;
     bool version = false;
     bool quiet = false;
-    std::string command;  // ports, send, query, decode
+    std::string command;  // ports, send, query, decode, list, delete, watch
     std::string port;
     std::string centre;
     bool centreGiven = false;
     std::vector<std::string> recipients;
     bool signature = true;
+    std::string encoding = "auto";  // send: auto, gsm, ucs2
+    int maxParts = 10;              // send
+    enum class TListed { All, Unread } listed = TListed::All;  // list
+    bool json = false;              // list, watch
     int waitSeconds = -1;  // -1: the defaults (60 s for a send's result, 10 s for a query)
     enum class TCentrePart { Guess, Present, Absent } centrePart = TCentrePart::Guess;
     std::vector<std::string> operands;

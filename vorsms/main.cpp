@@ -66,6 +66,8 @@ int run(const TArguments &a)
         options.message.recipients = a.recipients;
         options.message.signature = a.signature;
         options.message.text = QString::fromUtf8(operandText(a.operands[0]));
+        ParseSmsEncoding(a.encoding, options.message.encoding);
+        options.message.maxParts = a.maxParts;
         options.quiet = a.quiet;
         options.waitSeconds = a.waitSeconds;
         return RunSend(options);

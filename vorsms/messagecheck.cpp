@@ -6,7 +6,9 @@
 
 #include <stdexcept>
 
-std::string CheckedMessageText(const TMessageRequest &request)
+namespace {
+
+void checkNumbers(const TMessageRequest &request)
 {
     if (request.recipients.empty())
         throw std::invalid_argument("no recipient: give at least one --to DIGITS");
@@ -17,21 +19,38 @@ std::string CheckedMessageText(const TMessageRequest &request)
         if (!IsDialableNumber(number))
             throw std::invalid_argument("--to \"" + number + "\" must hold digits only (no leading \"+\", "
                                         "no blanks), at least 1 and at most 15");
+}
 
-    QString notInWindows1252;
-    std::string text = ToAnsi(request.text, notInWindows1252);
+}  // namespace
+
+std::vector<TAddressedMessage> EncodedMessages(const TMessageRequest &request, unsigned char firstReference)
+{
+    checkNumbers(request);
+    QString text = request.text;
     if (request.signature)
-        text += MessageSignature;
-    const QString lacking = notInWindows1252 + FromAnsi(CharsOutsideGsmAlphabet(text));
-    if (!lacking.isEmpty())
-        throw std::invalid_argument(("an SMS in the GSM 7-bit alphabet cannot carry these characters: " + lacking)
-                                        .toStdString());
-    const int septets = EncodeUserData(text).septets;
-    if (septets > MaxSeptets)
-        throw std::invalid_argument("the message is too long: " +
-                                    std::string(request.signature ? "with its signature " : "") + "it takes " +
-                                    std::to_string(septets) + " characters of the GSM alphabet, one SMS holds " +
-                                    std::to_string(MaxSeptets) + " (each of ^ { } \\ [ ~ ] | and the euro sign "
-                                    "counts twice)");
-    return text;
+        text += FromAnsi(MessageSignature);
+    const std::string utf8 = text.toStdString();
+
+    std::vector<TAddressedMessage> messages;
+    unsigned char reference = firstReference;
+    for (const std::string &number : request.recipients) {
+        TAddressedMessage m;
+        m.number = number;
+        m.reference = reference++;
+        try {
+            m.encoded = EncodeSms(utf8, request.centre, number, request.encoding, request.maxParts, m.reference);
+        } catch (const std::invalid_argument &e) {
+            // The encoder's words, with the option that changes the outcome.
+            std::string why = e.what();
+            if (request.encoding == TSmsEncoding::Gsm7 && why.rfind("not in the GSM", 0) == 0)
+                why = "--encoding gsm: an SMS in the GSM 7-bit alphabet cannot carry these characters: " +
+                      why.substr(why.find(':') + 2);
+            else if (why.rfind("the text needs", 0) == 0)
+                why = (request.signature ? "with its signature " : "") + why + " (--max-parts " +
+                      std::to_string(request.maxParts) + ")";
+            throw std::invalid_argument(why);
+        }
+        messages.push_back(std::move(m));
+    }
+    return messages;
 }

@@ -1,7 +1,9 @@
-// The checks the window makes before any byte goes to the phone, on what the
-// command line gives: the text must fit one SMS in the GSM 7-bit alphabet,
-// the numbers must be digits the PDU can carry.
+// The checks made before any byte goes to the phone, on what the command line
+// gives: the numbers must be digits the PDU can carry, the text must go in
+// the chosen alphabet and in at most the allowed number of parts.
 #pragma once
+
+#include "smsparts.h"
 
 #include <QString>
 
@@ -13,8 +15,19 @@ struct TMessageRequest {
     std::vector<std::string> recipients;
     QString text;
     bool signature = true;
+    TSmsEncoding encoding = TSmsEncoding::Auto;
+    int maxParts = 10;
 };
 
-// The Windows-1252 text to encode, the window's signature appended when
-// asked; throws std::invalid_argument saying what the caller must change.
-std::string CheckedMessageText(const TMessageRequest &request);
+// The message for one recipient, as the encoder built it.
+struct TAddressedMessage {
+    std::string number;
+    unsigned char reference = 0;  // the concatenation reference its parts carry
+    TEncodedMessage encoded;
+};
+
+// One message per recipient, the window's signature appended when asked; the
+// concatenation reference is firstReference for the first recipient and one
+// more for each after it (mod 256). Throws std::invalid_argument saying what
+// the caller must change.
+std::vector<TAddressedMessage> EncodedMessages(const TMessageRequest &request, unsigned char firstReference);

@@ -2,6 +2,18 @@
 
 #include "phoneerrors.h"
 
+namespace {
+
+std::string why(const TRecipientOutcome &outcome, const TExchangeTimes &times)
+{
+    return outcome.kind == TRecipientOutcome::TKind::Refused ? RefusalText(outcome.refusal)
+                                                             : DescribeOutcome(outcome, times);
+}
+
+std::string referenceText(int reference) { return reference >= 0 ? std::to_string(reference) : "?"; }
+
+}  // namespace
+
 std::string RefusalText(const TFinalResult &refusal)
 {
     using K = TFinalResult::TKind;
@@ -17,14 +29,35 @@ std::string RefusalText(const TFinalResult &refusal)
 
 std::string OutcomeLine(const TRecipientOutcome &outcome, const TExchangeTimes &times)
 {
-    using K = TRecipientOutcome::TKind;
-    switch (outcome.kind) {
-    case K::Sent:
+    if (outcome.kind == TRecipientOutcome::TKind::Sent)
         return outcome.number + (outcome.reference >= 0 ? " sent ref=" + std::to_string(outcome.reference)
                                                         : std::string(" sent"));
-    case K::Refused:
-        return outcome.number + " failed: " + RefusalText(outcome.refusal);
-    default:
-        return outcome.number + " failed: " + DescribeOutcome(outcome, times);
+    return outcome.number + " failed: " + why(outcome, times);
+}
+
+std::string MessageOutcomeLine(const std::string &number, const std::vector<TRecipientOutcome> &parts,
+                               const TExchangeTimes &times)
+{
+    if (parts.size() == 1)
+        return OutcomeLine(parts.front(), times);
+    std::string sentParts, sentRefs;
+    const TRecipientOutcome *failed = nullptr;
+    std::size_t failedPart = 0;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (parts[i].kind == TRecipientOutcome::TKind::Sent) {
+            sentParts += (sentParts.empty() ? "" : ",") + std::to_string(i + 1);
+            sentRefs += (sentRefs.empty() ? "" : ",") + referenceText(parts[i].reference);
+        } else if (!failed) {
+            failed = &parts[i];
+            failedPart = i + 1;
+        }
     }
+    const std::string total = std::to_string(parts.size());
+    if (!failed)
+        return number + " sent " + total + " parts ref=" + sentRefs;
+    std::string line = number + " failed: part " + std::to_string(failedPart) + " of " + total + ": " +
+                       why(*failed, times);
+    if (!sentParts.empty())
+        line += (sentParts.find(',') == std::string::npos ? " (part " : " (parts ") + sentParts + " sent ref=" + sentRefs + ")";
+    return line;
 }

@@ -1,14 +1,22 @@
 // The line vorsms prints for each recipient of a send:
 //   333 sent ref=17
+//   333 sent 3 parts ref=17,18,19
 //   333 failed: +CMS ERROR 330 (SMSC address unknown)
+//   333 failed: part 2 of 3: +CMS ERROR 330 (SMSC address unknown) (parts 1,3 sent ref=17,19)
 #pragma once
 
 #include "sendplan.h"
 
 #include <string>
+#include <vector>
 
 // "+CMS ERROR 330 (SMSC address unknown)": the code and its meaning, without
 // the colon the phone puts after ERROR; a result without a code as it came.
 std::string RefusalText(const TFinalResult &refusal);
 
 std::string OutcomeLine(const TRecipientOutcome &outcome, const TExchangeTimes &times);
+
+// One recipient's message of one or more parts, the outcome of each part in
+// order; the first part that failed is the one named.
+std::string MessageOutcomeLine(const std::string &number, const std::vector<TRecipientOutcome> &parts,
+                               const TExchangeTimes &times);

@@ -1,6 +1,5 @@
 #include "sendcommand.h"
 
-#include "Unit3.h"
 #include "console.h"
 #include "modemsession.h"
 #include "outcomeline.h"
@@ -8,6 +7,7 @@
 #include "seriallink.h"
 
 #include <QCoreApplication>
+#include <QRandomGenerator>
 
 #include <stdexcept>
 
@@ -16,28 +16,51 @@ namespace {
 // As the window does: a short pause between two recipients.
 constexpr TMillis PauseBetweenRecipients = 10;
 
-std::vector<TSendStep> buildPlan(const TMessageRequest &message, const std::string &text)
+// Which message and part each submit step of the plan carries.
+struct TStepOf {
+    std::size_t message;
+    std::size_t part;
+};
+
+std::string partLabel(const TAddressedMessage &m, std::size_t part)
+{
+    if (m.encoded.parts.size() == 1)
+        return m.number;
+    return m.number + " part " + std::to_string(part + 1) + "/" + std::to_string(m.encoded.parts.size());
+}
+
+std::vector<TSendStep> buildPlan(const std::vector<TAddressedMessage> &messages, std::vector<TStepOf> &steps)
 {
     std::vector<TSendStep> plan;
-    for (const std::string &number : message.recipients) {
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        const TAddressedMessage &m = messages[i];
         if (!plan.empty()) {
             TSendStep pause;
             pause.kind = TSendStep::TKind::Pause;
             pause.pauseMs = PauseBetweenRecipients;
             plan.push_back(pause);
         }
-        const TSubmitPdu pdu = BuildSubmitPdu(message.centre, number, text);
-        TSendStep step;
-        step.sms = {number, number, pdu.pdu, pdu.octetCount};
-        plan.push_back(std::move(step));
+        // Each part is an AT+CMGS exchange of its own.
+        for (std::size_t p = 0; p < m.encoded.parts.size(); ++p) {
+            TSendStep step;
+            step.sms = {partLabel(m, p), m.number, m.encoded.parts[p].pdu, m.encoded.parts[p].octetCount};
+            plan.push_back(std::move(step));
+            steps.push_back({i, p});
+        }
     }
     return plan;
 }
 
-int finish(const TSendReport &report, const TExchangeTimes &times)
+int finish(const std::vector<TAddressedMessage> &messages, const std::vector<TStepOf> &steps,
+           const TSendReport &report, const TExchangeTimes &times)
 {
-    for (const TRecipientOutcome &r : report.recipients)
-        PrintLine(OutcomeLine(r, times));
+    std::vector<std::vector<TRecipientOutcome>> perMessage(messages.size());
+    for (std::size_t i = 0; i < messages.size(); ++i)
+        perMessage[i].resize(messages[i].encoded.parts.size());
+    for (std::size_t s = 0; s < steps.size() && s < report.recipients.size(); ++s)
+        perMessage[steps[s].message][steps[s].part] = report.recipients[s];
+    for (std::size_t i = 0; i < messages.size(); ++i)
+        PrintLine(MessageOutcomeLine(messages[i].number, perMessage[i], times));
     if (report.end != TSendReport::TEnd::Done)
         Complain(DescribeFailedSend(report, times));
     return report.AllSent() ? 0 : 1;
@@ -45,11 +68,19 @@ int finish(const TSendReport &report, const TExchangeTimes &times)
 
 }  // namespace
 
+unsigned char FirstConcatenationReference()
+{
+    return static_cast<unsigned char>(QRandomGenerator::global()->bounded(256));
+}
+
 int RunSend(const TSendOptions &options)
 {
+    std::vector<TAddressedMessage> messages;
+    std::vector<TStepOf> steps;
     std::vector<TSendStep> plan;
     try {
-        plan = buildPlan(options.message, CheckedMessageText(options.message));
+        messages = EncodedMessages(options.message, FirstConcatenationReference());
+        plan = buildPlan(messages, steps);
     } catch (const std::invalid_argument &e) {
         Complain(std::string(e.what()) + "; nothing was sent");
         return 2;
@@ -74,23 +105,25 @@ int RunSend(const TSendOptions &options)
         std::vector<TPhoneReply> replies;
         prompts.Feed(chunk, replies);
         for (const TPhoneReply &r : replies)
-            if (r.kind == TPhoneReply::TKind::Prompt && prompted < options.message.recipients.size()) {
-                if (!options.quiet)
+            if (r.kind == TPhoneReply::TKind::Prompt && prompted < steps.size()) {
+                if (!options.quiet) {
+                    const TStepOf &s = steps[prompted];
                     std::fprintf(stderr, "%s: waiting for the network\u2026\n",
-                                 options.message.recipients[prompted].c_str());
+                                 partLabel(messages[s.message], s.part).c_str());
+                }
                 ++prompted;
             }
         session.Received(chunk);
     };
     int status = 1;
     port.OnLinkFault = [&](const EComPort &error) {
-        status = finish(session.Abandon(error.what()), session.Times());
+        status = finish(messages, steps, session.Abandon(error.what()), session.Times());
         QCoreApplication::exit(status);
     };
 
     try {
         session.Send(std::move(plan), [&](const TSendReport &report) {
-            status = finish(report, session.Times());
+            status = finish(messages, steps, report, session.Times());
             QCoreApplication::exit(status);
         });
     } catch (const std::exception &e) {
