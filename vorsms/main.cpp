@@ -3,6 +3,7 @@
 #include "arguments.h"
 #include "console.h"
 #include "decodecommand.h"
+#include "inboxcommands.h"
 #include "querycommand.h"
 #include "sendcommand.h"
 #include "seriallink.h"
@@ -78,6 +79,29 @@ int run(const TArguments &a)
         if (a.operands.size() != 1)
             return usageError("query needs one ITEM: maker, model, imei, battery, operator, clock or centre");
         return RunQuery({a.port, a.operands[0], a.waitSeconds});
+    }
+    if (a.command == "list" || a.command == "delete" || a.command == "watch") {
+        if (a.port.empty())
+            return usageError(a.command + " needs --port DEV");
+        TInboxOptions options;
+        options.port = a.port;
+        options.waitSeconds = a.waitSeconds;
+        options.unreadOnly = a.listed == TArguments::TListed::Unread;
+        options.json = a.json;
+        options.quiet = a.quiet;
+        if (a.command == "delete") {
+            if (a.operands.empty())
+                return usageError("delete needs one INDEX or more");
+            for (const std::string &index : a.operands) {
+                if (index.empty() || index.size() > 3 || index.find_first_not_of("0123456789") != std::string::npos)
+                    return usageError("invalid INDEX '" + index + "': give the number list shows, 0 to 999");
+                options.indexes.push_back(std::stoi(index));
+            }
+            return RunDelete(options);
+        }
+        if (!a.operands.empty())
+            return usageError(a.command + " takes no operand");
+        return a.command == "list" ? RunList(options) : RunWatch(options);
     }
     if (a.command == "decode") {
         if (a.operands.size() != 1)

@@ -1,0 +1,20 @@
+// vorsms list, delete and watch: the phone's message memory in PDU mode.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct TInboxOptions {
+    std::string port;
+    int waitSeconds = -1;  // per command; -1: 10 s
+    bool unreadOnly = false;  // list
+    bool json = false;        // list, watch
+    bool quiet = false;       // watch: no "watching" line on standard error
+    std::vector<int> indexes;  // delete
+};
+
+// Exit status: 0 done, 1 the phone refused or did not answer, 2 no link.
+int RunList(const TInboxOptions &options);
+int RunDelete(const TInboxOptions &options);
+// Until SIGINT or SIGTERM (status 0) or the link fails (1).
+int RunWatch(const TInboxOptions &options);
