@@ -445,6 +445,18 @@ void TestVorsms::decodeShowsEachField_data()
                        "originating address: +46708251358 (11 digits, type 91: international, ISDN/telephone (E.164))",
                        "centre time stamp: 99-03-29 15:16:59 UTC+02:00", "user-data length: 10 septets",
                        "text: hellohello"};
+    QTest::newRow("DELIVER, UCS-2 part 1 of 2")
+        << "07915155100099F9440B919761214365F7000842306090000021220500030702010427043004410442044C0020043F0435044004320430044F002C0020"
+        << QStringList{"data coding scheme: 08 (UCS-2, no message class)", "user-data length: 34 octets",
+                       "user-data header: 00 03 07 02 01", "concatenated: part 1 of 2, reference 7 (8-bit)",
+                       QString::fromUtf8("text: Часть первая, ")};
+    QTest::newRow("DELIVER, 8-bit data")
+        << "07915155100099F9040781551532F40004423050417090800601027F80FEFF"
+        << QStringList{"data coding scheme: 04 (8-bit data, no message class)", "user-data length: 6 octets",
+                       "data: 01 02 7F 80 FE FF (6 octets)"};
+    QTest::newRow("DELIVER, 7-bit part 2 of 3")
+        << "07915155100099F9440B915155100021F300004230504101008023050003420302E8E832685E1EBFDD64103C2CA783CC6F36FB7D9F83D2741608"
+        << QStringList{"concatenated: part 2 of 3, reference 66 (8-bit)", "text: the second part follows it, "};
     QTest::newRow("DELIVER, alphanumeric sender, west of UTC")
         << "000408D0D4F29C0E00006221619030008902E834"
         << QStringList{"service centre: none given (length 00), the phone's stored one",
@@ -476,6 +488,11 @@ void TestVorsms::decodeNamesTheBadOctet_data()
     QTest::newRow("centre length over 11") << "0C9111" << "at octet 1: service-centre length 12";
     QTest::newRow("destination type without bit 8")
         << "00110003018121F30000AA0141" << "at octet 5: destination address type 01 lacks the extension bit 8";
+    QTest::newRow("concatenation part 0") << "0051000B916407281553F80000AA0A050003420300E8329B0D"
+                                          << "at octet 21: concatenation part 0 is outside 1..3";
+    QTest::newRow("concatenation element of length 4")
+        << "0051000B916407281553F80000AA0B0600044203010EE8329B0D"
+        << "at octet 18: concatenation element 00 has length 4, not 3";
     QTest::newRow("compressed text") << "0011000B916407281553F80020AA00"
                                      << "at octet 13: data coding scheme 20 is compressed or reserved";
     QTest::newRow("UCS-2 text of three octets") << "0011000B916407281553F80008AA03041F04"
