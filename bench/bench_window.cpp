@@ -8,6 +8,7 @@
 //   bench_window send     ours
 //
 // Prints one line of key=value figures. CPU is this process's, all threads.
+// BENCH_TRACE=1: the send's line traffic and what each step waited, on stderr.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
