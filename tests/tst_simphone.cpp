@@ -491,8 +491,10 @@ void TestSimphone::submitsPdu_data()
                                          << prompt + "\r\n+CMS ERROR: 304\r\n" << 0;
     QTest::newRow("UDL 161") << "AT+CMGS=152\r" + withUdl(161, Block8.repeated(20) + "41") + "\x1A"
                              << prompt + "\r\n+CMS ERROR: 304\r\n" << 0;
-    QTest::newRow("UCS2 not offered") << QByteArray("AT+CMGS=12\r03912143B100048165870008FF02E834\x1A")
-                                      << prompt + "\r\n+CMS ERROR: 303\r\n" << 0;
+    QTest::newRow("UCS-2 sent") << QByteArray("AT+CMGS=12\r03912143B100048165870008FF02E834\x1A")
+                                << prompt + "\r\n+CMGS: 1\r\n\r\nOK\r\n" << 1;
+    QTest::newRow("compressed text not offered") << QByteArray("AT+CMGS=12\r03912143B100048165870020FF02E834\x1A")
+                                                 << prompt + "\r\n+CMS ERROR: 303\r\n" << 0;
     QTest::newRow("ESC cancels") << "AT+CMGS=15\r" + Hello + "\x1B" << prompt + "\r\nOK\r\n" << 0;
     QTest::newRow("count not a number") << QByteArray("AT+CMGS=abc\r") << QByteArray("\r\n+CMS ERROR: 304\r\n") << 0;
     QTest::newRow("count zero") << QByteArray("AT+CMGS=0\r") << QByteArray("\r\n+CMS ERROR: 304\r\n") << 0;

@@ -737,7 +737,9 @@ void AtEngine::finishSubmit(AtOutput &out)
         decoded.error = PduError::TrailingGarbage;
         decoded.message = QStringLiteral("PDU longer than %1 hex digits").arg(MaxPduDigits);
     } else {
-        decoded = PduDecoder::decode(pdu_, announcedOctets_);
+        // A handset sends what it can read: the GSM alphabet, UCS-2 and 8-bit data,
+        // single or as parts of a concatenated message.
+        decoded = PduDecoder::decode(pdu_, announcedOctets_, CentrePart::Present, Alphabets::Any);
     }
     pdu_.clear();
     ++submissions_;
