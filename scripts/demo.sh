@@ -1,22 +1,30 @@
 #!/usr/bin/env bash
 # Tries vorsend without a phone: builds it, starts the simulated phone on a
 # pseudo-terminal and starts vorsend with that device in its port list.
-# Usage: scripts/demo.sh             the window on your display; you click
-#        scripts/demo.sh --headless  on a virtual display, driven by a script,
-#                                    screenshots in demo-shots/ (or $DEMO_SHOTS)
+# Usage: scripts/demo.sh              the window on your display; you click
+#        scripts/demo.sh --headless   on a virtual display, driven by a script,
+#                                     screenshots in demo-shots/ (or $DEMO_SHOTS)
+#        scripts/demo.sh --build-only the demo's programs, nothing run (the
+#                                     test command uses it to keep this working)
 # The phone answers with a handset's timing (prompt after 100 ms, the network
 # taking a message in 1 s); SIMPHONE_PROFILE=instant|usb-modem|flaky picks
 # other manners (tools/simphone/simphone --help lists them).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$root/build}
+# A build of its own, quick to make: no optimisation, no debug information, and
+# the sources of each target compiled as a few large units (CMake's unity
+# build), which parses the Qt headers once a unit instead of once a file.
+# The tests and benchmarks keep their optimised build in build/.
+build=${DEMO_BUILD_DIR:-$root/build-demo}
 profile=${SIMPHONE_PROFILE:-handset}
 
 headless=
+build_only=
 case "${1:-}" in
   "") ;;
   --headless) headless=1 ;;
-  *) echo "usage: $0 [--headless]" >&2; exit 2 ;;
+  --build-only) build_only=1; headless=1 ;;
+  *) echo "usage: $0 [--headless|--build-only]" >&2; exit 2 ;;
 esac
 
 if [ -z "$headless" ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
@@ -32,11 +40,12 @@ fi
 
 "$root/scripts/deps.sh" demo
 # Only the programs the demo runs; the tests are built by the test command.
-# Configured as scripts/build.sh does, so both share one build directory.
 if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 \
+        -DCMAKE_UNITY_BUILD=ON
 fi
 cmake --build "$build" -j"$(nproc)" --target vorsend simphone ${headless:+grabwindow}
+[ -z "$build_only" ] || exit 0
 
 if [ -n "$headless" ]; then
   shots=${DEMO_SHOTS:-$root/demo-shots}

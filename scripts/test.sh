@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the normal build, then the same
 # tests built with AddressSanitizer and UndefinedBehaviorSanitizer, then a
-# short, bounded libFuzzer run of each fuzz target (clang). The normal stage
+# short, bounded libFuzzer run of each fuzz target (clang). After the normal
+# tests the demo's own quick build is made, so the first README command keeps
+# working. The normal stage
 # includes tst_package, which builds the .deb and checks it.
 # Usage: scripts/test.sh          everything (what .ci/run runs)
 #        scripts/test.sh --quick  the normal build and the codec and serial
@@ -20,6 +22,8 @@ if [ -n "$quick" ]; then
   cd "${BUILD_DIR:-$root/build}" && exec ctest --output-on-failure --timeout 600 -j2 -L '^(codec|serial)$'
 fi
 (cd "${BUILD_DIR:-$root/build}" && ctest --output-on-failure --timeout 600 -j2)
+# The demo's own quick build (unoptimised, unity) must keep compiling too.
+"$root/scripts/demo.sh" --build-only
 
 asan=${ASAN_BUILD_DIR:-$root/build-asan}
 BUILD_DIR=$asan "$root/scripts/build.sh" -DVORSEND_SANITIZE=ON
