@@ -1403,8 +1403,10 @@ void TestSimphone::recordsTimeline()
     LivePhone live(PhoneProfile{});  // echo on, chunked
     QList<TimedEvent> signalled;
     connect(&live.phone, &PhoneService::happened, this, [&](const TimedEvent &e) { signalled += e; });
+    const qint64 firstSent = live.phone.elapsedMs();
     QVERIFY(live.host.send("A"));
     QTest::qWait(50);
+    const qint64 secondSent = live.phone.elapsedMs();
     QVERIFY(live.host.send("T+GMI\r"));
     const QByteArray got = live.host.readUntil("OK\r\n");
     QCOMPARE(got, QByteArray("AT+GMI\r\r\nSimphone Devices\r\n\r\nOK\r\n"));
@@ -1416,7 +1418,11 @@ void TestSimphone::recordsTimeline()
     QCOMPARE(t.pieces.front().bytes, QByteArray("A"));
     for (qsizetype i = 1; i < t.pieces.size(); ++i)
         QVERIFY(t.pieces[i].ms >= t.pieces[i - 1].ms);
-    QVERIFY(t.firstSeen(true, "T+GMI") - t.firstSeen(true, "A") >= 49);
+    // Each piece is stamped on the phone's clock when it is read: never before
+    // it was sent (a loaded machine may read it later, never sooner).
+    QVERIFY(t.firstSeen(true, "A") >= firstSent);
+    QVERIFY(t.firstSeen(true, "T+GMI") >= secondSent);
+    QVERIFY(secondSent - firstSent >= 49);
     QCOMPARE(t.events.size(), 1);
     QCOMPARE(t.events[0].text, QStringLiteral("CMD AT+GMI => OK"));
     QCOMPARE(t.events[0].event.kind, AtEvent::Kind::Command);
