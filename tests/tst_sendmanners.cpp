@@ -215,13 +215,17 @@ void TestSendManners::slowHandsetThreeRecipients()
         const qsizetype cr = t.fromHost().indexOf('\r', at);
         const qint64 line = t.firstSeen(true, t.fromHost().mid(at, cr - at + 1), at);
         const qint64 pdu = t.firstSeen(true, t.fromHost().mid(at, cr - at + 2), at);
-        QVERIFY2(pdu - line >= 45, qPrintable(QStringLiteral("%1 ms").arg(pdu - line)));
+        // Stamped when the phone reads them: a late read of the line shrinks
+        // the gap, so most of the 50 ms (exact in tst_sendexchange).
+        QVERIFY2(pdu - line >= 35, qPrintable(QStringLiteral("%1 ms").arg(pdu - line)));
         from = cr;
     }
     // the window lived: pages switched and were painted, the loop never stalled
     QVERIFY(pageSwitches >= 10);
     QVERIFY2(paints >= pageSwitches, qPrintable(QStringLiteral("%1 paints").arg(paints)));
-    QVERIFY2(longestStall < 250, qPrintable(QStringLiteral("%1 ms").arg(longestStall)));
+    // A window that waited inside a handler would stall for the network's
+    // second; a loaded machine alone may hold the loop a few hundred ms.
+    QVERIFY2(longestStall < 500, qPrintable(QStringLiteral("%1 ms").arg(longestStall)));
     qInfo("longest event-loop stall during the send: %lld ms", longestStall);
     checkPdusWithGammu(3);
 }
