@@ -5,6 +5,7 @@
 #include "ansitext.h"
 #include "gammupeer.h"
 #include "ptypair.h"
+#include "simphoneprocess.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -42,41 +43,17 @@ Run vorsms(const QStringList &args, const QByteArray &input = {}, const QStringL
 }
 
 // The simulated phone as a process, logging what it received.
-class Phone {
+class Phone : public SimphoneProcess {
 public:
-    explicit Phone(QStringList args)
-    {
-        args << QStringLiteral("--log") << dir_.filePath(QStringLiteral("phone.log"));
-        process_.start(QStringLiteral(SIMPHONE_BINARY), args);
-        QDeadlineTimer deadline(5000);
-        while (!process_.canReadLine() && !deadline.hasExpired())
-            process_.waitForReadyRead(100);
-        const QString first = QString::fromUtf8(process_.readLine()).trimmed();
-        if (first.startsWith(QStringLiteral("simphone: serving ")))
-            path_ = first.mid(int(qstrlen("simphone: serving ")));
-    }
-    ~Phone()
-    {
-        process_.kill();
-        process_.waitForFinished(3000);
-    }
-    QString path() const { return path_; }
-    void hangUp()
-    {
-        process_.kill();
-        process_.waitForFinished(3000);
-    }
+    using SimphoneProcess::SimphoneProcess;
 
     // Every byte the phone received, in order, as the log shows it (<1A> for Ctrl-Z).
     QString received() const
     {
-        QFile log(dir_.filePath(QStringLiteral("phone.log")));
-        if (!log.open(QIODevice::ReadOnly))
-            return {};
         QString all;
         static const QRegularExpression rx(QStringLiteral("^\\S+ rx (.*)$"));
-        for (const QByteArray &line : log.readAll().split('\n')) {
-            const QRegularExpressionMatch m = rx.match(QString::fromUtf8(line));
+        for (const QString &line : log().split('\n')) {
+            const QRegularExpressionMatch m = rx.match(line);
             if (m.hasMatch())
                 all += m.captured(1);
         }
@@ -90,11 +67,6 @@ public:
             out << it.next().captured(1);
         return out;
     }
-
-private:
-    QTemporaryDir dir_;
-    QProcess process_;
-    QString path_;
 };
 
 // Read when the rows are built: MessageSignature is set up in another file.

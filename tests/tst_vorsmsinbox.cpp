@@ -2,6 +2,7 @@
 // sample inbox (7-bit, UCS-2, 8-bit, parts stored out of order, a part
 // missing, an alphanumeric sender, a zone west of UTC), over a pty.
 #include "ptypair.h"
+#include "simphoneprocess.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -39,36 +40,13 @@ Run vorsms(const QStringList &args)
     return r;
 }
 
-class Phone {
+// Every phone here has no delays.
+class Phone : public SimphoneProcess {
 public:
     explicit Phone(QStringList args)
+        : SimphoneProcess(args << QStringLiteral("--profile") << QStringLiteral("instant"))
     {
-        args << QStringLiteral("--profile") << QStringLiteral("instant") << QStringLiteral("--log")
-             << dir_.filePath(QStringLiteral("phone.log"));
-        process_.start(QStringLiteral(SIMPHONE_BINARY), args);
-        QDeadlineTimer deadline(5000);
-        while (!process_.canReadLine() && !deadline.hasExpired())
-            process_.waitForReadyRead(100);
-        const QString first = QString::fromUtf8(process_.readLine()).trimmed();
-        if (first.startsWith(QStringLiteral("simphone: serving ")))
-            path_ = first.mid(int(qstrlen("simphone: serving ")));
     }
-    ~Phone()
-    {
-        process_.kill();
-        process_.waitForFinished(3000);
-    }
-    QString path() const { return path_; }
-    QString log() const
-    {
-        QFile f(dir_.filePath(QStringLiteral("phone.log")));
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
-
-private:
-    QTemporaryDir dir_;
-    QProcess process_;
-    QString path_;
 };
 
 QList<QJsonObject> objects(const QStringList &lines)
