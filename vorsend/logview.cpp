@@ -84,17 +84,25 @@ void TLogView::Clear()
     followEnd_ = true;
 }
 
+// The pending lines into the document, and the box at its end if it follows.
+void TLogView::takePending()
+{
+    insertPending();
+    // A rich-text layout tells its new length only on its next turn of the
+    // event loop; have the box take it now, so the scroll reaches the end.
+    QAbstractTextDocumentLayout *layout = document_->documentLayout();
+    emit layout->documentSizeChanged(layout->documentSize());
+    if (followEnd_)
+        scrollToEnd();
+}
+
 bool TLogView::eventFilter(QObject *watched, QEvent *event)
 {
     // Shown again (its page in front): the lines that came meanwhile go in
     // before the first paint, in one edit, with the view at the end.
     if (watched == box_ && event->type() == QEvent::Show && !pending_.isEmpty() && !frame_.isActive()) {
         showing_ = true;
-        insertPending();
-        QAbstractTextDocumentLayout *layout = document_->documentLayout();
-        emit layout->documentSizeChanged(layout->documentSize());
-        if (followEnd_)
-            scrollToEnd();
+        takePending();
         showing_ = false;
     }
     return false;
@@ -149,15 +157,8 @@ void TLogView::showFrame()
 {
     const bool visible = box_->isVisible();
     showing_ = true;
-    if (visible) {
-        insertPending();
-        // A rich-text layout tells its new length only on its next turn of the
-        // event loop; have the box take it now, so the scroll reaches the end.
-        QAbstractTextDocumentLayout *layout = document_->documentLayout();
-        emit layout->documentSizeChanged(layout->documentSize());
-        if (followEnd_)
-            scrollToEnd();
-    }
+    if (visible)
+        takePending();
     showing_ = false;
     box_->setUpdatesEnabled(true);
     // Painted now, with all lines so far: a line arriving before the queued

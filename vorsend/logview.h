@@ -42,6 +42,7 @@ private:
     TLogView(QAbstractScrollArea *box, QTextDocument *document);
     void holdPainting();
     void insertPending();
+    void takePending();
     void showFrame();
     void scrollToEnd();
 
