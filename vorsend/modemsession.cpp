@@ -19,10 +19,7 @@ TModemSession::TModemSession(TComPort *port, QObject *parent)
 
 void TModemSession::SetTimes(const TExchangeTimes &times)
 {
-    if (Sending())
-        return;
-    exchange_ = TSendExchange([port = port_](const std::string &bytes) { port->WriteStr(bytes); },
-                              [this] { return TMillis(clock_.elapsed()); }, times);
+    exchange_.SetTimes(times);
 }
 
 void TModemSession::Received(const std::string &chunk)

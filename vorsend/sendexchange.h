@@ -49,6 +49,12 @@ public:
     // The outcome so far; complete once Busy() is false again.
     const TSendReport &Report() const { return report_; }
     const TExchangeTimes &Times() const { return times_; }
+    // Other waits; only between sends.
+    void SetTimes(const TExchangeTimes &times)
+    {
+        if (!Busy())
+            times_ = times;
+    }
 
 private:
     enum class TState {
