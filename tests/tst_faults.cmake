@@ -1,3 +1,1 @@
-if(TARGET vorsendwindow)
-  vorsend_add_test(tst_faults SOURCES tst_faults.cpp formfixture.h LIBS vorsendwindow ptypair LABELS window)
-endif()
+vorsend_add_test(tst_faults SOURCES tst_faults.cpp formfixture.h LIBS vorsendwindow ptypair LABELS window)

@@ -1,3 +1,1 @@
-if(TARGET vorsendwindow)
-  vorsend_add_test(tst_logview SOURCES tst_logview.cpp LIBS vorsendwindow LABELS window)
-endif()
+vorsend_add_test(tst_logview SOURCES tst_logview.cpp LIBS vorsendwindow LABELS window)

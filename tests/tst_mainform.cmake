@@ -1,3 +1,1 @@
-if(TARGET vorsendwindow)
-  vorsend_add_test(tst_mainform SOURCES tst_mainform.cpp formfixture.h LIBS vorsendwindow ptypair LABELS window)
-endif()
+vorsend_add_test(tst_mainform SOURCES tst_mainform.cpp formfixture.h LIBS vorsendwindow ptypair LABELS window)

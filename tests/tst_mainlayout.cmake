@@ -1,3 +1,1 @@
-if(TARGET vorsendwindow)
-  vorsend_add_test(tst_mainlayout SOURCES tst_mainlayout.cpp formlayout.h LIBS vorsendwindow LABELS window)
-endif()
+vorsend_add_test(tst_mainlayout SOURCES tst_mainlayout.cpp formlayout.h LIBS vorsendwindow LABELS window)

@@ -1,4 +1,3 @@
-# gammupeer.cmake sorts first in the glob; including it again is harmless.
 include(${CMAKE_CURRENT_LIST_DIR}/gammupeer.cmake)
 vorsend_add_test(tst_simphone SOURCES tst_simphone.cpp LIBS simphoneline gammupeer LABELS serial)
 target_compile_definitions(tst_simphone PRIVATE SIMPHONE_BINARY="$<TARGET_FILE:simphone>")

@@ -1,4 +1,3 @@
-# gammupeer.cmake sorts first in the glob; including it again is harmless.
 include(${CMAKE_CURRENT_LIST_DIR}/gammupeer.cmake)
 vorsend_add_test(tst_smsparts SOURCES tst_smsparts.cpp gammu_parts.py LIBS smsparts gammupeer LABELS codec)
 target_compile_definitions(tst_smsparts PRIVATE

@@ -1,3 +1,1 @@
-if(TARGET vorpanelwindow)
-  vorsend_add_test(tst_vorpanel SOURCES tst_vorpanel.cpp formlayout.h LIBS vorpanelwindow LABELS window)
-endif()
+vorsend_add_test(tst_vorpanel SOURCES tst_vorpanel.cpp formlayout.h LIBS vorpanelwindow LABELS window)
