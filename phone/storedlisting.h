@@ -1,22 +1,44 @@
 // The stored messages a phone lists in PDU mode (TS 27.005 3.4.2, 3.4.3):
 //   +CMGL: <index>,<stat>,[<alpha>],<length>   then the PDU on its own line
 //   +CMGR: <stat>,[<alpha>],<length>           then the PDU
-// read from the information lines of the answer (TQueryExchange keeps them,
-// unsolicited lines left out). Plain C++, no Qt.
+// read from the information lines of the answer (the command driver keeps
+// them, unsolicited lines left out). Real phones also send headers 27.005
+// does not prescribe, read here as well:
+//   +CMGL: 17,3,35      no alpha field
+//   +CMGL: 1, 0,,35     blanks after the commas
+//   +CMGR: 0,23         no alpha field
+//   +CMGR: 4,1,,151     the index repeated first
+//   +CMGR: 24           the length only
+//   +CMGR: ,,92         no status
+// and PDU lines in lower case, with blanks, or with a stray quote.
+// Plain C++, no Qt.
 #pragma once
 
 #include <string>
 #include <vector>
 
 struct TStoredPdu {
-    int index = -1;   // -1 for +CMGR: the index is the one asked for
-    int status = -1;  // 0 unread, 1 read, 2 unsent, 3 sent (TS 27.005 3.1 <stat>)
-    int length = 0;   // TPDU octets, as the phone says
-    std::string pdu;  // hex, centre part included
+    int index = -1;   // -1 when the header gives none (+CMGR: the index is the one asked for)
+    int status = -1;  // 0 unread, 1 read, 2 unsent, 3 sent (TS 27.005 3.1 <stat>); -1 not given
+    int length = 0;   // TPDU octets, as the header says (the PDU's own count when it says none)
+    std::string pdu;  // upper-case hex, centre part included, no blanks or quotes
+    // Not empty: this entry cannot be read, and why (the other fields hold
+    // what could be read of it).
+    std::string error;
+    // Not empty: read, but something about it is odd (a header length that
+    // disagrees with the PDU, a status 27.005 does not know).
+    std::string note;
 };
 
-// The messages in order. False, with the line that does not fit on *error,
-// when a header is malformed or its PDU line is missing.
+// Every entry in order, one for each header. An entry that cannot be read
+// comes back with its error and, when its header gave one, its index; the
+// others are read as usual. The PDU line decides where a message ends, never
+// the header's length. A line that is neither a header nor the PDU line of
+// one comes back as an entry of its own (index -1) with its error.
+std::vector<TStoredPdu> ReadStoredListing(const std::vector<std::string> &information);
+
+// The messages in order. False, with the first entry's error on *error,
+// when any entry cannot be read; messages then holds the readable ones.
 bool ParseStoredListing(const std::vector<std::string> &information, std::vector<TStoredPdu> &messages,
                         std::string *error);
 
