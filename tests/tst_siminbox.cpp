@@ -6,6 +6,7 @@
 #include "deliverpdu.h"
 #include "inboxfile.h"
 #include "phoneservice.h"
+#include "ptyhostend.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -16,9 +17,6 @@
 #include <QTest>
 #include <QTimeZone>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(QList<int>)
@@ -130,53 +128,6 @@ QList<QByteArray> sampleLines()
             lines += l.trimmed();
     return lines;
 }
-
-// The host's end of the pty, opened by path.
-class HostEnd {
-public:
-    explicit HostEnd(const QString &path)
-    {
-        fd_ = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (fd_ >= 0) {
-            termios tio{};
-            ::tcgetattr(fd_, &tio);
-            ::cfmakeraw(&tio);
-            ::tcsetattr(fd_, TCSANOW, &tio);
-        }
-    }
-    ~HostEnd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    bool isOpen() const { return fd_ >= 0; }
-    bool send(const QByteArray &b) { return ::write(fd_, b.constData(), size_t(b.size())) == b.size(); }
-    // Everything read until `needle` has come, or the time is up.
-    QByteArray readUntilSeen(const QByteArray &needle, int timeoutMs = 5000)
-    {
-        QDeadlineTimer deadline(timeoutMs);
-        while (!got_.contains(needle) && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 5) <= 0)
-                continue;
-            char buf[512];
-            const ssize_t n = ::read(fd_, buf, sizeof buf);
-            if (n > 0)
-                got_.append(buf, int(n));
-        }
-        const qsizetype end = got_.indexOf(needle);
-        if (end < 0)
-            return std::exchange(got_, {});
-        const QByteArray head = got_.left(end + needle.size());
-        got_.remove(0, end + needle.size());
-        return head;
-    }
-
-private:
-    int fd_ = -1;
-    QByteArray got_;
-};
 
 class PhoneProcess {
 public:
@@ -711,7 +662,7 @@ void TestSimInbox::sampleInboxLoads()
 void TestSimInbox::programAnnouncesMessageToItself()
 {
     PhoneProcess phone({"--no-chunk", "--own-number", "+15550100200"});
-    HostEnd line(phone.devicePath());
+    PtyHostEnd line(phone.devicePath());
     QVERIFY(line.isOpen());
     QVERIFY(line.send("ATE0\r"));
     QVERIFY(line.readUntilSeen("OK\r\n").endsWith("OK\r\n"));
@@ -744,7 +695,7 @@ void TestSimInbox::programServesInboxAndArrivals()
     f.write("# two to come\n" + Plain + "\n" + Alpha + "\n");
     f.close();
     PhoneProcess phone({"--no-chunk", "--inbox", INBOX_SAMPLE, "--arrivals", arrivals, "--arrival-every", "500"});
-    HostEnd line(phone.devicePath());
+    PtyHostEnd line(phone.devicePath());
     QVERIFY(line.isOpen());
     QVERIFY(line.send("ATE0\r"));
     QVERIFY(line.readUntilSeen("OK\r\n").endsWith("OK\r\n"));
@@ -795,7 +746,7 @@ void TestSimInbox::serviceDeliversAndAnnounces()
     profile.replyDelay = DelayRange::fixed(150);
     PhoneService phone(profile, 3);
     QVERIFY(phone.isOpen());
-    HostEnd line(phone.devicePath());
+    PtyHostEnd line(phone.devicePath());
     QVERIFY(line.isOpen());
     QVERIFY(line.send("ATE0\r"));
     line.readUntilSeen("OK\r\n");

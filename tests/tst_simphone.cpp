@@ -5,6 +5,7 @@
 #include "gammupeer.h"
 #include "pdudecoder.h"
 #include "phoneservice.h"
+#include "ptyhostend.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -16,9 +17,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(PduError)
@@ -995,64 +993,6 @@ private:
     QProcess process_;
 };
 
-// The program-under-test's end of the line: the pty slave, opened by path.
-class SlaveEnd {
-public:
-    explicit SlaveEnd(const QString &path)
-    {
-        fd_ = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (fd_ >= 0) {
-            termios tio{};
-            ::tcgetattr(fd_, &tio);
-            ::cfmakeraw(&tio);
-            ::tcsetattr(fd_, TCSANOW, &tio);
-        }
-    }
-    ~SlaveEnd() { close(); }
-    bool isOpen() const { return fd_ >= 0; }
-    void close()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-    bool send(const QByteArray &bytes) { return ::write(fd_, bytes.constData(), size_t(bytes.size())) == bytes.size(); }
-    // Reads until the bytes end with `tail`, counting the reads it took.
-    QByteArray readUntil(const QByteArray &tail, int *reads = nullptr, int timeoutMs = 5000)
-    {
-        return readWhile([&tail](const QByteArray &got) { return !got.endsWith(tail); }, reads, timeoutMs);
-    }
-    // Reads until the bytes hold `needle` anywhere.
-    QByteArray readUntilSeen(const QByteArray &needle, int timeoutMs = 5000)
-    {
-        return readWhile([&needle](const QByteArray &got) { return !got.contains(needle); }, nullptr, timeoutMs);
-    }
-    template <class More>
-    QByteArray readWhile(More more, int *reads, int timeoutMs)
-    {
-        QByteArray got;
-        QDeadlineTimer deadline(timeoutMs);
-        while (more(got) && !deadline.hasExpired()) {
-            // Short polls, so a phone in this process gets its events run.
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, int(qBound<qint64>(qint64(1), deadline.remainingTime(), qint64(5)))) <= 0)
-                continue;
-            char buf[512];
-            const ssize_t n = ::read(fd_, buf, sizeof buf);
-            if (n > 0) {
-                got.append(buf, int(n));
-                if (reads)
-                    ++*reads;
-            }
-        }
-        return got;
-    }
-
-private:
-    int fd_ = -1;
-};
-
 }  // namespace
 
 void TestSimphone::programAnswersOnItsPty()
@@ -1067,7 +1007,7 @@ void TestSimphone::programAnswersOnItsPty()
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromLocal8Bit(written.readAll()).trimmed(), path);
 
-    SlaveEnd line(path);
+    PtyHostEnd line(path);
     QVERIFY(line.isOpen());
     QVERIFY(line.send("AT+GMI\r"));
     QCOMPARE(line.readUntil("OK\r\n"), QByteArray("AT+GMI\r\r\nSimphone Devices\r\n\r\nOK\r\n"));
@@ -1095,11 +1035,11 @@ void TestSimphone::programSurvivesReopenAndReportsMessages()
     QVERIFY(path.startsWith("/dev/pts/"));
 
     {
-        SlaveEnd line(path);
+        PtyHostEnd line(path);
         QVERIFY(line.send("ATE0\r"));
         QCOMPARE(line.readUntil("OK\r\n"), QByteArray("ATE0\r\r\nOK\r\n"));
     }
-    SlaveEnd again(path);  // the line stays up while nobody holds it
+    PtyHostEnd again(path);  // the line stays up while nobody holds it
     QVERIFY(again.isOpen());
     QVERIFY(again.send("AT+CMGS=15\r"));
     QCOMPARE(again.readUntil("> "), QByteArray("\r\n> "));
@@ -1157,7 +1097,7 @@ void TestSimphone::programTakesOptions()
     PhoneProcess phone(args + QStringList{"--seed", "11"});
     const QString path = phone.nextLine().mid(int(qstrlen("simphone: serving ")));
     QVERIFY2(path.startsWith("/dev/pts/"), qPrintable(path));
-    SlaveEnd line(path);
+    PtyHostEnd line(path);
     QByteArray got;
     for (qsizetype i = 0; i + 1 < steps.size(); i += 2) {
         QVERIFY(line.send(steps[i]));
@@ -1212,7 +1152,7 @@ PhoneProfile quietProfile()
 // The phone in this process and the host's end of its line.
 struct LivePhone {
     PhoneService phone;
-    SlaveEnd host;
+    PtyHostEnd host;
     explicit LivePhone(PhoneProfile profile, quint32 seed = 5) : phone(std::move(profile), seed), host(phone.devicePath()) {}
     const PhoneTimeline &timeline() const { return phone.timeline(); }
     // Milliseconds from the host's `cause` reaching the phone to the phone's
