@@ -11,7 +11,6 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -20,6 +19,7 @@
 #include "Unit3.h"
 #include "formfixture.h"
 #include "promptingphone.h"
+#include "fewerrights.h"
 #include "ptypair.h"
 
 namespace {
@@ -177,39 +177,16 @@ void TestFaults::openPermissionDenied()
     FormFixture f({phone.devicePath()});
     f.click("Button23");
 
-    int fds[2];
-    QCOMPARE(::pipe(fds), 0);
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        ::close(fds[0]);
-        QString report;
-        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0
-                                 || ::setresuid(65534, 65534, 65534) != 0)) {
-            report = "cannot drop root";
-        } else {
-            f.click("Button24");
-            f.click("Button17");
-            f.click("Button2");
-            report = QString::number(f.form->ComPort->Connected()) + "\n" + f.errors().join("\n");
-        }
-        const QByteArray bytes = report.toUtf8();
-        (void)!::write(fds[1], bytes.constData(), size_t(bytes.size()));
-        ::_exit(0);  // no test framework, no exit handlers in the child
-    }
-    ::close(fds[1]);
-    QByteArray bytes;
-    char buf[1024];
-    ssize_t n;
-    while ((n = ::read(fds[0], buf, sizeof buf)) > 0)
-        bytes.append(buf, int(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    const QStringList report = QString::fromUtf8(bytes).split('\n');
-    if (report.first() == "cannot drop root")
+    const auto child = RunWithFewerRights(FewerRights::Nobody, [&] {
+        f.click("Button24");
+        f.click("Button17");
+        f.click("Button2");
+        return (QString::number(f.form->ComPort->Connected()) + "\n" + f.errors().join("\n")).toStdString();
+    });
+    if (!child)
         QSKIP("running as root and cannot switch to nobody, so no open is refused");
+    QVERIFY(child->exitedCleanly);
+    const QStringList report = QString::fromStdString(child->text).split('\n');
 
     QCOMPARE(report.size(), 3);
     QCOMPARE(report[0], QStringLiteral("0"));

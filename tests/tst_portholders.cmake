@@ -1,1 +1,1 @@
-vorsend_add_test(tst_portholders SOURCES tst_portholders.cpp LIBS seriallink ptypair LABELS serial)
+vorsend_add_test(tst_portholders SOURCES tst_portholders.cpp LIBS seriallink ptypair fewerrights LABELS serial)

@@ -2,6 +2,7 @@
 // that process, and gives the udev rule when it is ModemManager. The holders
 // are real child processes on real pseudo-terminals.
 #include "portholders.h"
+#include "fewerrights.h"
 #include "ptypair.h"
 #include "seriallink.h"
 
@@ -12,13 +13,10 @@
 #include <string>
 
 #include <fcntl.h>
-#include <grp.h>
-#include <linux/capability.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,54 +97,22 @@ private:
     std::string report_;
 };
 
-// Root opens a tty held exclusively anyway; without CAP_SYS_ADMIN in effect
-// it is refused like anyone else.
-bool dropExclusiveOverride()
-{
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[2] = {};
-    if (::syscall(SYS_capget, &header, data) != 0)
-        return false;
-    data[CAP_SYS_ADMIN / 32].effective &= ~(1u << (CAP_SYS_ADMIN % 32));
-    return ::syscall(SYS_capset, &header, data) == 0;
-}
-
 // Opens device in a child process as opener; "opened", or the error's code
 // and text as "code|text".
 std::string openInChild(const std::string &device, Opener opener)
 {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return "no pipe";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(fds[0]);
-        std::string report = "opened";
-        bool ready = true;
-        if (opener == Opener::Nobody)
-            ready = ::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0
-                    && ::setresuid(65534, 65534, 65534) == 0;
-        else if (::geteuid() == 0)
-            ready = dropExclusiveOverride();
-        if (!ready) {
-            report = "cannot give up rights";
-        } else {
+    const auto child = RunWithFewerRights(
+        opener == Opener::Nobody ? FewerRights::Nobody : FewerRights::NoExclusiveOverride, [&] {
             TComPort port;
             port.SetPort(device);
             try {
                 port.Open();
             } catch (const EComPort &e) {
-                report = std::to_string(e.SystemCode()) + "|" + e.what();
+                return std::to_string(e.SystemCode()) + "|" + e.what();
             }
-        }
-        (void)!::write(fds[1], report.data(), report.size());
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    const std::string report = readAll(fds[0]);
-    ::close(fds[0]);
-    ::waitpid(child, nullptr, 0);
-    return report;
+            return std::string("opened");
+        });
+    return child ? child->text : "cannot give up rights";
 }
 
 } // namespace

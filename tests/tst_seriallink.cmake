@@ -1,1 +1,1 @@
-vorsend_add_test(tst_seriallink SOURCES tst_seriallink.cpp LIBS seriallink ptypair LABELS serial)
+vorsend_add_test(tst_seriallink SOURCES tst_seriallink.cpp LIBS seriallink ptypair fewerrights LABELS serial)

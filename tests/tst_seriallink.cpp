@@ -1,5 +1,6 @@
 // The serial layer against real pseudo-terminal pairs: the test plays the
 // phone on the master side of each pair.
+#include "fewerrights.h"
 #include "ptypair.h"
 #include "seriallink.h"
 
@@ -13,7 +14,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -385,38 +385,19 @@ void TstSerialLink::openPermissionDenied()
 {
     PtyPair pty;
     QCOMPARE(::chmod(pty.slavePath().toLocal8Bit().constData(), 0), 0);
-    int fds[2];
-    QCOMPARE(::pipe(fds), 0);
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        ::close(fds[0]);
-        std::string report = "opened";
-        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0
-                                 || ::setresuid(65534, 65534, 65534) != 0))
-            report = "cannot drop root";
-        else {
-            TComPort port;
-            port.SetPort(pty.devicePath());
-            try {
-                port.Open();
-            } catch (const EComPort &e) {
-                report = std::to_string(e.SystemCode()) + "|" + e.what();
-            }
+    const auto child = RunWithFewerRights(FewerRights::Nobody, [&] {
+        TComPort port;
+        port.SetPort(pty.devicePath());
+        try {
+            port.Open();
+        } catch (const EComPort &e) {
+            return std::to_string(e.SystemCode()) + "|" + e.what();
         }
-        (void)!::write(fds[1], report.data(), report.size());
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string report;
-    char buf[512];
-    ssize_t n;
-    while ((n = ::read(fds[0], buf, sizeof buf)) > 0)
-        report.append(buf, std::size_t(n));
-    ::close(fds[0]);
-    ::waitpid(child, nullptr, 0);
-    if (report == "cannot drop root")
+        return std::string("opened");
+    });
+    if (!child)
         QSKIP("running as root and cannot switch to nobody, so no open is refused");
+    const std::string &report = child->text;
     const std::string prefix = std::to_string(EACCES) + "|Unable to open com port " + pty.devicePath()
                                + ": Permission denied";
     QVERIFY2(report.rfind(prefix, 0) == 0, report.c_str());
