@@ -23,7 +23,6 @@
 #include "ansitext.h"
 #include "formfixture.h"
 #include "ptypair.h"
-#include "textfilters.h"
 
 namespace {
 
@@ -182,13 +181,24 @@ struct Notification {
     std::string shown;  // LastResponse afterwards
 };
 
-std::string filtered(const std::string &mode, std::string chunk)
+// What the window shows of the bytes one notification brought, by the rules
+// of its reply modes, written out here rather than taken from the window's
+// own filter functions: "hard" drops every CR and LF; "info" drops them too
+// and then keeps the run between the first two double quotes, or all of it
+// when there are not two. replyRules() pins them on literal replies.
+std::string shownOf(const std::string &mode, const std::string &raw)
 {
+    if (mode != "hard" && mode != "info")
+        return raw;
+    std::string flat;
+    for (char c : raw)
+        if (c != '\r' && c != '\n')
+            flat += c;
     if (mode == "hard")
-        chunk = StripLineBreaks(chunk);
-    if (mode == "info")
-        chunk = ExtractBetween(StripLineBreaks(chunk), '"', '"');
-    return chunk;
+        return flat;
+    const std::size_t open = flat.find('"');
+    const std::size_t close = open == std::string::npos ? open : flat.find('"', open + 1);
+    return close == std::string::npos ? flat : flat.substr(open + 1, close - open - 1);
 }
 
 // A chunk line as the boxes give it back through toPlainText(): CR LF, CR and
@@ -207,8 +217,43 @@ QString plainLine(const std::string &chunk)
 class TestSoak : public QObject {
     Q_OBJECT
 private slots:
+    void replyRules_data();
+    void replyRules();
     void floodWhileCommandsArePressed();
 };
+
+void TestSoak::replyRules_data()
+{
+    QTest::addColumn<QByteArray>("mode");
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<QByteArray>("shown");
+    QTest::newRow("no mode: as it came") << QByteArray("") << QByteArray("\r\n+CBC: 0,80\r\n")
+                                         << QByteArray("\r\n+CBC: 0,80\r\n");
+    QTest::newRow("hard: name runs into OK") << QByteArray("hard")
+                                             << QByteArray("\r\nQuenzar Mobile\r\n\r\nOK\r\n")
+                                             << QByteArray("Quenzar MobileOK");
+    QTest::newRow("hard: a storm of line breaks is nothing") << QByteArray("hard") << QByteArray("\r\r\n\n\r")
+                                                             << QByteArray("");
+    QTest::newRow("info: the quoted operator") << QByteArray("info")
+                                               << QByteArray("\r\n+COPS: 0,0,\"Quenzar Net\"\r\n\r\nOK\r\n")
+                                               << QByteArray("Quenzar Net");
+    QTest::newRow("info: two quoted runs, the first") << QByteArray("info")
+                                                      << QByteArray("\r\n+CSCA: \"+447700900\",145\"x\"\r\n")
+                                                      << QByteArray("+447700900");
+    QTest::newRow("info: cut inside the quotes") << QByteArray("info") << QByteArray("\r\n+COPS: 0,0,\"Quen")
+                                                 << QByteArray("+COPS: 0,0,\"Quen");
+    QTest::newRow("info: the other half") << QByteArray("info") << QByteArray("zar Net\"\r\n\r\nOK\r\n")
+                                          << QByteArray("zar Net\"OK");
+    QTest::newRow("info: empty quotes") << QByteArray("info") << QByteArray("\"\"OK") << QByteArray("");
+}
+
+void TestSoak::replyRules()
+{
+    QFETCH(QByteArray, mode);
+    QFETCH(QByteArray, raw);
+    QFETCH(QByteArray, shown);
+    QCOMPARE(QByteArray::fromStdString(shownOf(mode.toStdString(), raw.toStdString())), shown);
+}
 
 void TestSoak::floodWhileCommandsArePressed()
 {
@@ -304,7 +349,7 @@ void TestSoak::floodWhileCommandsArePressed()
     for (const Notification &rec : seen) {
         const std::string raw = sent.substr(at, std::size_t(rec.count));
         at += std::size_t(rec.count);
-        const std::string expected = filtered(rec.mode, raw);
+        const std::string expected = shownOf(rec.mode, raw);
         if (expected != rec.shown)
             QFAIL(qPrintable(QStringLiteral("notification at byte %1 in mode \"%2\" shows the wrong text")
                                  .arg(at - raw.size()).arg(QString::fromStdString(rec.mode))));

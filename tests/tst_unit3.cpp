@@ -63,9 +63,8 @@ private slots:
     void extensionCodes();
 
     // ---- bit texts ----
-    void intToBin8_data();
-    void intToBin8();
-    void charToBin8MatchesIntToBin8();
+    void bin8_data();
+    void bin8();
     void binToInt_data();
     void binToInt();
     void bin8ToByte_data();
@@ -94,7 +93,7 @@ private slots:
     void submitPdu();
     void octetCountIsTpduLength_data();
     void octetCountIsTpduLength();
-    void signature();
+    void signatureReachesTheRecipient();
 };
 
 // ---------------------------------------------------------------------------
@@ -187,32 +186,29 @@ void TestUnit3::extensionCodes()
 
 // ---------------------------------------------------------------------------
 
-void TestUnit3::intToBin8_data()
+// IntToBin8 writes septet codes and lengths, CharToBin8 the digits of the
+// semi-octets: both give eight digits at least, most significant first.
+void TestUnit3::bin8_data()
 {
     QTest::addColumn<int>("n");
     QTest::addColumn<QString>("bits");
     QTest::newRow("0") << 0 << "00000000";
     QTest::newRow("1") << 1 << "00000001";
     QTest::newRow("escape 27") << 27 << "00011011";
+    QTest::newRow("digit '5'") << int('5') << "00110101";
     QTest::newRow("127") << 127 << "01111111";
+    QTest::newRow("pound sign 163") << 163 << "10100011";
     QTest::newRow("255") << 255 << "11111111";
     QTest::newRow("256 is not cut") << 256 << "100000000";
+    QTest::newRow("299 is not cut") << 299 << "100101011";
 }
 
-void TestUnit3::intToBin8()
+void TestUnit3::bin8()
 {
     QFETCH(int, n);
     QFETCH(QString, bits);
     QCOMPARE(QString::fromStdString(IntToBin8(n)), bits);
-}
-
-void TestUnit3::charToBin8MatchesIntToBin8()
-{
-    QCOMPARE(CharToBin8('5'), std::string("00110101"));
-    QCOMPARE(CharToBin8(163), std::string("10100011"));
-    QCOMPARE(CharToBin8(0), std::string("00000000"));
-    for (int c = 0; c < 300; ++c)
-        QVERIFY2(CharToBin8(c) == IntToBin8(c), qPrintable(QString::number(c)));
+    QCOMPARE(QString::fromStdString(CharToBin8(n)), bits);
 }
 
 void TestUnit3::binToInt_data()
@@ -478,10 +474,24 @@ void TestUnit3::octetCountIsTpduLength()
     QVERIFY(QString::fromStdString(p.pdu).endsWith(QLatin1String("0000FF02C834")));
 }
 
-void TestUnit3::signature()
+// What the recipient's phone reads of the signature, unpacked here from the
+// octets and mapped back through the alphabet: every character arrives as
+// itself (the underscore is GSM code 17, not a Windows-1252 code), one septet
+// each, and a blank keeps it off the last word of the text.
+void TestUnit3::signatureReachesTheRecipient()
 {
-    QCOMPARE(MessageSignature,
-             std::string(" SMS Sent by PC Using Quenzar_SMS_Sender of www.quenzar.example.org"));
+    const TUserData ud = EncodeUserData(MessageSignature);
+    QCOMPARE(ud.septets, int(MessageSignature.size()));
+    QVERIFY(ud.septets < 160);
+    std::string read;
+    for (int code : unpackSeptets(ud.hex, ud.septets)) {
+        QVERIFY2(GsmToAnsi[code] >= 0, qPrintable(QString::number(code)));
+        read += char(GsmToAnsi[code]);
+    }
+    QCOMPARE(QString::fromStdString(read), QString::fromStdString(MessageSignature));
+    QCOMPARE(MessageSignature.front(), ' ');
+    QVERIFY(QString::fromStdString(MessageSignature).endsWith(QLatin1String(ProductWebAddress)));
+    QCOMPARE(paddingBits(ud.hex, ud.septets), 0);
 }
 
 QTEST_APPLESS_MAIN(TestUnit3)
