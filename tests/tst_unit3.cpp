@@ -5,41 +5,23 @@
 #include <vector>
 
 #include "Unit3.h"
+#include "pduhex.h"
 
 namespace {
 
 std::string bytes(const QByteArray &b) { return b.toStdString(); }
 
-// Independent of the encoder's bit texts: reads septet i at bit offset 7*i of
-// the octets, least significant bit first, as a receiving phone does.
-std::vector<int> octetsOf(const std::string &hex)
-{
-    std::vector<int> out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        out.push_back(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return out;
-}
-
+// Independent of the encoder's bit texts: the septets as a receiving phone
+// reads them from the octets.
 std::vector<int> unpackSeptets(const std::string &hex, int count)
 {
-    const std::vector<int> oct = octetsOf(hex);
-    std::vector<int> septets;
-    for (int i = 0; i < count; ++i) {
-        const int bit = 7 * i;
-        const std::size_t byte = std::size_t(bit / 8);
-        const int shift = bit % 8;
-        unsigned word = byte < oct.size() ? unsigned(oct[byte]) : 0u;
-        if (byte + 1 < oct.size())
-            word |= unsigned(oct[byte + 1]) << 8;
-        septets.push_back(int((word >> shift) & 0x7Fu));
-    }
-    return septets;
+    return pduhex::UnpackSeptets(pduhex::OctetsOf(hex), count);
 }
 
 // The bits above the last septet in its octet, which must be zero.
 int paddingBits(const std::string &hex, int count)
 {
-    const std::vector<int> oct = octetsOf(hex);
+    const std::vector<int> oct = pduhex::OctetsOf(hex);
     const int used = (7 * count) % 8;
     if (used == 0 || oct.empty())
         return 0;
