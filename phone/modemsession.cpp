@@ -2,11 +2,14 @@
 
 #include "seriallink.h"
 
+#include <stdexcept>
+
 TModemSession::TModemSession(TComPort *port, QObject *parent)
     : QObject(parent),
       port_(port),
-      exchange_([port](const std::string &bytes) { port->WriteStr(bytes); },
-                [this] { return TMillis(clock_.elapsed()); })
+      driver_([port](const std::string &bytes) { port->WriteStr(bytes); },
+              [this] { return TMillis(clock_.elapsed()); }),
+      exchange_(driver_)
 {
     clock_.start();
     timer_.setSingleShot(true);
@@ -15,67 +18,89 @@ TModemSession::TModemSession(TComPort *port, QObject *parent)
     // precise one keeps the send as quick as the phone allows.
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &TModemSession::onTimer);
+    connect(port_, &TComPort::BytesArrived, this, &TModemSession::received);
+    connect(port_, &TComPort::WriteFailed, this, &TModemSession::writeFailed);
+    connect(port_, &TComPort::LinkFault, this, &TModemSession::linkFault);
 }
 
 void TModemSession::SetTimes(const TExchangeTimes &times)
 {
     exchange_.SetTimes(times);
+    driver_.SetForeignWait(times.earlierCommands);
 }
 
-void TModemSession::Received(const std::string &chunk)
+// A line half received on the previous link, and commands written there,
+// are no part of this one.
+void TModemSession::followLink()
 {
-    // A line half received on the previous link is no part of this one's.
-    if (port_->OpenCount() != scannedLink_) {
-        scanner_.Reset();
-        scannedLink_ = port_->OpenCount();
-    }
-    std::vector<TPhoneReply> replies;
-    scanner_.Feed(chunk, replies);
-    if (!Sending()) {
-        for (const TPhoneReply &r : replies)
-            if (r.kind == TPhoneReply::TKind::Final && unanswered_ > 0)
-                --unanswered_;
+    if (port_->OpenCount() == link_)
         return;
-    }
-    for (const TPhoneReply &r : replies)
-        exchange_.OnReply(r);
+    driver_.NewLink();
+    link_ = port_->OpenCount();
+}
+
+void TModemSession::received(const std::string &chunk)
+{
+    followLink();
+    driver_.Feed(chunk);
     afterEvent();
 }
 
 void TModemSession::CommandWritten()
 {
-    if (unansweredLink_ != port_->OpenCount()) {
-        unanswered_ = 0;
-        unansweredLink_ = port_->OpenCount();
-    }
-    ++unanswered_;
+    followLink();
+    driver_.ForeignCommandWritten();
+}
+
+void TModemSession::Ask(TCommandRequest request)
+{
+    followLink();
+    driver_.Queue(std::move(request));
+    afterEvent();
 }
 
 void TModemSession::Send(std::vector<TSendStep> plan, TDone done)
 {
     if (Sending())
-        return;
+        throw std::logic_error("A message is already being sent: wait until that send has finished.");
+    followLink();
     const bool needPduMode = pduModeLink_ != port_->OpenCount() || !port_->Connected();
-    // Only commands on this link, still open, can still be answered.
-    if (unansweredLink_ != port_->OpenCount() || !port_->Connected())
-        unanswered_ = 0;
-    exchange_.Start(std::move(plan), needPduMode, unanswered_);  // may throw: nothing under way then
-    unanswered_ = 0;
+    exchange_.Start(std::move(plan), needPduMode);  // may throw: nothing under way then
     done_ = std::move(done);
     afterEvent();
 }
 
 TSendReport TModemSession::Abandon(const std::string &why)
 {
-    exchange_.Abandon(why);
-    timer_.stop();
     done_ = nullptr;
+    exchange_.Abandon(why);
+    afterEvent();
     return exchange_.Report();
+}
+
+void TModemSession::writeFailed(const EComPort &error)
+{
+    const bool ours = driver_.WriteFailed(error.what());
+    afterEvent();
+    if (!ours && OnWriteFailed)
+        OnWriteFailed(error);
+}
+
+void TModemSession::linkFault(const EComPort &error)
+{
+    // A send it cuts short is reported by whoever handles the loss (Abandon
+    // returns its report), not as well by its done.
+    done_ = nullptr;
+    driver_.LinkLost(error.what());
+    exchange_.Abandon(error.what());
+    afterEvent();
+    if (OnLinkLost)
+        OnLinkLost(error);
 }
 
 void TModemSession::onTimer()
 {
-    exchange_.OnTime();
+    driver_.OnTime();
     afterEvent();
 }
 
@@ -83,13 +108,12 @@ void TModemSession::afterEvent()
 {
     if (exchange_.PduModeSet())
         pduModeLink_ = port_->OpenCount();
-    if (exchange_.Busy()) {
-        const TMillis wait = exchange_.WakeAt() - clock_.elapsed();
-        timer_.start(int(qBound(TMillis(0), wait, TMillis(24 * 3600 * 1000))));
-        return;
-    }
-    timer_.stop();
-    if (!done_)
+    const TMillis wake = driver_.WakeAt();
+    if (wake >= 0)
+        timer_.start(int(qBound(TMillis(0), wake - TMillis(clock_.elapsed()), TMillis(24 * 3600 * 1000))));
+    else
+        timer_.stop();
+    if (exchange_.Busy() || !done_)
         return;
     // Reported from the event loop: the report may open a modal box, and that
     // must not happen inside the receive handler that ended the send.

@@ -1,9 +1,9 @@
-// The modem session: the command exchanges that need the phone's answers,
-// between the window and the serial layer. It reads every chunk the line
-// delivers (the window hands them over as it shows them), recognises the
-// phone's replies across any split, and drives the SMS submission exchange
-// with a single-shot timer, so the event loop keeps running throughout: the
-// longest the caller is held is one write of one PDU.
+// The modem session: the one owner of the conversation with the phone. It
+// listens to every chunk the serial layer announces, runs the command driver
+// over them and over the passing of time (one single-shot timer, armed only
+// while something waits), and offers the exchanges both programs use: a
+// command and its answer, the SMS submission, the unsolicited result codes.
+// Nothing here blocks: writes go to the serial layer's buffer.
 #pragma once
 
 #include <QElapsedTimer>
@@ -14,50 +14,73 @@
 #include <string>
 #include <vector>
 
-#include "replyscanner.h"
+#include "commanddriver.h"
 #include "sendexchange.h"
 #include "sendplan.h"
 
 class TComPort;
+class EComPort;
 
 class TModemSession : public QObject {
     Q_OBJECT
 public:
     explicit TModemSession(TComPort *port, QObject *parent = nullptr);
 
-    // A chunk as read from the line, before any display filter.
-    void Received(const std::string &chunk);
-    // A command line the window wrote on its own; a send waits for its answer.
+    // A command line the window wrote on its own: the session's own commands
+    // wait for its final result code.
     void CommandWritten();
+
+    // A command through the queue; its done runs once it has ended (from the
+    // receive handling or the timer, or inside this call when the write made
+    // here fails).
+    void Ask(TCommandRequest request);
 
     bool Sending() const { return exchange_.Busy(); }
 
     // Runs the steps. When the first write, made here, fails, it throws and
     // nothing is under way; otherwise done runs from the event loop once the
-    // send is over, with what became of each recipient.
+    // send is over, with what became of each recipient. Throws
+    // std::logic_error while a send is under way.
     using TDone = std::function<void(const TSendReport &report)>;
     void Send(std::vector<TSendStep> plan, TDone done);
+
+    // The message of this entry of the report has gone to the phone.
+    void OnUnderway(std::function<void(std::size_t recipient)> underway)
+    {
+        exchange_.OnUnderway = std::move(underway);
+    }
 
     // The link went away: a running send ends at once, without done; returns
     // what happened up to here.
     TSendReport Abandon(const std::string &why);
 
+    // Every unsolicited result code the phone sends.
+    void Listen(TCommandDriver::TListener listener) { driver_.Listen(std::move(listener)); }
+
+    // A write the line did not take while no command of the session's was on
+    // it (the window's own command lines).
+    std::function<void(const EComPort &error)> OnWriteFailed;
+    // The link went away; the commands under way have ended with it.
+    std::function<void(const EComPort &error)> OnLinkLost;
+
     const TExchangeTimes &Times() const { return exchange_.Times(); }
-    // Shorter waits, for tests; only while no send runs.
+    // Other waits (tests, vorsms --wait); only while no send runs.
     void SetTimes(const TExchangeTimes &times);
 
 private:
+    void received(const std::string &chunk);
+    void writeFailed(const EComPort &error);
+    void linkFault(const EComPort &error);
+    void followLink();
     void onTimer();
     void afterEvent();
 
     TComPort *port_;
     QElapsedTimer clock_;
     QTimer timer_;
-    TReplyScanner scanner_;
+    TCommandDriver driver_;
     TSendExchange exchange_;
-    int scannedLink_ = -1;  // the link whose bytes the scanner holds
+    int link_ = -1;         // the link whose bytes the driver holds
     int pduModeLink_ = -1;  // the link on which the phone was put in PDU mode
-    int unanswered_ = 0;    // the window's command lines still without a final
-    int unansweredLink_ = -1;
     TDone done_;
 };

@@ -105,6 +105,13 @@ void TReplyScanner::endLine(std::vector<TPhoneReply> &out)
     line_.clear();
     if (r.line.empty())
         return;
+    // A bare ">" line: the prompt of devices outside TS 27.005 (SIMCom A76xx).
+    if (!overflow && r.line == ">") {
+        r.kind = TPhoneReply::TKind::Prompt;
+        r.line = "> ";
+        out.push_back(std::move(r));
+        return;
+    }
     if (!overflow && ParseFinalResult(r.line, r.final))
         r.kind = TPhoneReply::TKind::Final;
     out.push_back(std::move(r));

@@ -25,7 +25,7 @@ struct TFinalResult {
 
 struct TPhoneReply {
     enum class TKind {
-        Prompt,  // "> ": the phone waits for the PDU
+        Prompt,  // "> " (or a bare ">" line): the phone waits for the PDU
         Final,   // see final
         Line,    // any other line: information, echo, unsolicited
     };

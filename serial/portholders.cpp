@@ -117,6 +117,13 @@ std::string describe(const std::vector<THolder> &holders)
 
 } // namespace
 
+int LockRefusal(const std::string &device)
+{
+    const std::string path = LockFilePath(device);
+    // No lock file after Qt's refusal: it could not make one.
+    return !path.empty() && ::access(path.c_str(), F_OK) == 0 ? EBUSY : ENOLCK;
+}
+
 std::string LockFilePath(const std::string &device)
 {
     static const char *const dirs[] = {"/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp",

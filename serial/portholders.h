@@ -19,6 +19,11 @@ struct THolder {
 // directory that is readable and either holds the file or is writable.
 std::string LockFilePath(const std::string &device);
 
+// Why Qt's lock for device failed, as an errno: EBUSY when the lock file is
+// there (another program holds the port), ENOLCK when there is none and no
+// lock folder can take one.
+int LockRefusal(const std::string &device);
+
 // The live process named in device's lock file; none when there is no lock
 // file, it names no PID or that process is gone.
 std::vector<THolder> FromLockFile(const std::string &device);

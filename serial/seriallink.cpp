@@ -3,9 +3,9 @@
 #include "portholders.h"
 
 #include <QByteArray>
-#include <QDeadlineTimer>
 #include <QSerialPort>
 #include <QSerialPortInfo>
+#include <QSocketNotifier>
 #include <QString>
 #include <QtGlobal>
 
@@ -51,13 +51,14 @@ int errnoBehind(int saved, const QString &qtText)
     return qtText == QString::fromLocal8Bit(std::strerror(saved)) ? saved : 0;
 }
 
-// For the failures Qt reports without an errno. Its PermissionError then
-// means the lock file: another program holds the port.
-int errnoOf(QSerialPort::SerialPortError error)
+// For the failures Qt reports without an errno. Its PermissionError comes
+// from its lock file: held by another program (busy), or one Qt could not
+// create (no lock folder this user may write to).
+int errnoOf(QSerialPort::SerialPortError error, const std::string &device)
 {
     switch (error) {
     case QSerialPort::DeviceNotFoundError: return ENOENT;
-    case QSerialPort::PermissionError: return EBUSY;
+    case QSerialPort::PermissionError: return PortHolders::LockRefusal(device);
     case QSerialPort::ResourceError: return EIO;
     default: return 0;
     }
@@ -77,6 +78,9 @@ std::string openFailure(const std::string &port, const std::string &why, int cod
                 "(on Debian: a member of the dialout group)";
     else if (code == EBUSY)
         text += PortHolders::BusyText(deviceLocation(port));
+    else if (code == ENOLCK)
+        text += ". Qt SerialPort could not create the port's lock file: no lock folder (/var/lock, /run/lock, "
+                "the temporary folder) may be written by this user";
     return text;
 }
 
@@ -106,6 +110,8 @@ TComPort::TComPort(QObject *parent)
     connect(serial_, &QSerialPort::readyRead, this, &TComPort::readIncoming);
     connect(serial_, &QSerialPort::errorOccurred, this,
             [this](QSerialPort::SerialPortError e) { onQtError(int(e)); });
+    writeClock_.setSingleShot(true);
+    connect(&writeClock_, &QTimer::timeout, this, &TComPort::writeTimedOut);
 }
 
 TComPort::~TComPort()
@@ -133,6 +139,8 @@ void TComPort::Open()
 {
     if (Connected())
         return;
+    if (port_.empty())
+        throw EComPort(EComPort::TOrigin::Caller, "Unable to open com port: no port name was set");
     serial_->setPortName(QString::fromLocal8Bit(port_.c_str()));
     serial_->setBaudRate(qtBaud(baudRate_));
     serial_->setDataBits(QSerialPort::Data8);
@@ -157,7 +165,7 @@ void TComPort::Open()
         const QString qtText = serial_->errorString();
         int code = errnoBehind(saved, qtText);
         if (code == 0)
-            code = errnoOf(serial_->error());
+            code = errnoOf(serial_->error(), deviceLocation(port_));
         serial_->clearError();
         throw EComPort(EComPort::TOrigin::System,
                        openFailure(port_, qtText.toLocal8Bit().toStdString(), code), code);
@@ -168,7 +176,19 @@ void TComPort::Open()
         serial_->close();
         throw;
     }
+    // Writes go out on a duplicate of the descriptor, watched for room by a
+    // notifier of our own: Qt's would run its read and error signals inside.
+    writeFd_ = ::fcntl(int(serial_->handle()), F_DUPFD_CLOEXEC, 0);
+    if (writeFd_ < 0) {
+        const int code = errno;
+        serial_->close();
+        throw EComPort(EComPort::TOrigin::System, openFailure(port_, systemText(code), code), code);
+    }
+    writeReady_ = new QSocketNotifier(writeFd_, QSocketNotifier::Write, this);
+    writeReady_->setEnabled(false);
+    connect(writeReady_, &QSocketNotifier::activated, this, &TComPort::writeSome);
     rx_.clear();
+    announced_ = 0;
     faultPending_ = false;
     serial_->clearError();
     state_ = TState::Open;
@@ -194,11 +214,28 @@ void TComPort::applyControlLines()
     }
 }
 
+void TComPort::stopWriting()
+{
+    writes_.clear();
+    writeClock_.stop();
+    if (writeReady_) {
+        writeReady_->setEnabled(false);
+        delete writeReady_;
+        writeReady_ = nullptr;
+    }
+    if (writeFd_ >= 0) {
+        ::close(writeFd_);
+        writeFd_ = -1;
+    }
+}
+
 void TComPort::Close()
 {
+    stopWriting();
     state_ = TState::Closed;
     faultPending_ = false;
     rx_.clear();
+    announced_ = 0;
     if (serial_->isOpen())
         serial_->close();
     serial_->clearError();
@@ -209,8 +246,6 @@ bool TComPort::Connected() const
     return state_ != TState::Closed;
 }
 
-// Written on the descriptor with poll(): QSerialPort's own waiting would run
-// its notifiers, and with them readyRead and error signals, inside this call.
 void TComPort::WriteStr(const std::string &text)
 {
     if (!Connected())
@@ -218,38 +253,34 @@ void TComPort::WriteStr(const std::string &text)
                        "Unable to write to com port " + port_ + ": the port is not open");
     if (text.empty())
         return;
-    const int fd = int(serial_->handle());
-    QDeadlineTimer deadline(1000 + 100 * qint64(text.size()));
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    const bool idle = writes_.empty();
+    writes_.push_back({text, 0});
+    if (!idle)
+        return;  // behind the writes still going out
+    startWriteClock();
+    // As much as the line takes now; a failure the system reports at once
+    // is the caller's to see.
+    const int fd = writeFd_;
+    TPendingWrite &w = writes_.front();
+    for (;;) {
+        const ssize_t n = ::write(fd, w.bytes.data() + w.done, w.bytes.size() - w.done);
         if (n > 0) {
-            done += std::size_t(n);
-            continue;
+            w.done += std::size_t(n);
+            if (w.done < w.bytes.size())
+                continue;
+            writes_.pop_front();
+            writeClock_.stop();
+            return;
         }
         if (n < 0 && errno == EINTR)
             continue;
-        int code = (n < 0) ? errno : EAGAIN;
+        const int code = n < 0 ? errno : EAGAIN;
         if (code == EAGAIN || code == EWOULDBLOCK) {
-            const qint64 left = deadline.remainingTime();
-            if (left <= 0) {
-                // The line is stuck, not gone: the link stays open.
-                throw EComPort(EComPort::TOrigin::System,
-                               "Unable to write to com port " + port_ + ": the write timed out after "
-                                   + std::to_string(done) + " of " + std::to_string(text.size())
-                                   + " bytes went out",
-                               ETIMEDOUT);
-            }
-            pollfd p{fd, POLLOUT, 0};
-            const int r = ::poll(&p, 1, int(left));
-            if (r < 0 && errno != EINTR) {
-                code = errno;
-            } else if (r > 0 && (p.revents & (POLLHUP | POLLNVAL))) {
-                code = (p.revents & POLLNVAL) ? EBADF : EIO;
-            } else {
-                continue;
-            }
+            writeReady_->setEnabled(true);
+            return;
         }
+        writes_.clear();
+        writeClock_.stop();
         const std::string why = "Unable to write to com port " + port_ + ": " + systemText(code);
         if (deviceGone(code))
             Close();  // reported here, so not again as a link fault
@@ -257,14 +288,76 @@ void TComPort::WriteStr(const std::string &text)
     }
 }
 
+void TComPort::startWriteClock()
+{
+    writeClock_.start(int(1000 + 100 * qint64(writes_.front().bytes.size())));
+}
+
+// The line has room again: the pending writes go on, in order.
+void TComPort::writeSome()
+{
+    while (!writes_.empty()) {
+        TPendingWrite &w = writes_.front();
+        const ssize_t n = ::write(writeFd_, w.bytes.data() + w.done, w.bytes.size() - w.done);
+        if (n > 0) {
+            w.done += std::size_t(n);
+            if (w.done < w.bytes.size())
+                continue;
+            writes_.pop_front();
+            if (writes_.empty())
+                writeClock_.stop();
+            else
+                startWriteClock();
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        const int code = n < 0 ? errno : EAGAIN;
+        if (code == EAGAIN || code == EWOULDBLOCK)
+            return;  // the notifier says when there is room
+        const EComPort error(EComPort::TOrigin::System,
+                             "Unable to write to com port " + port_ + ": " + systemText(code), code);
+        writes_.clear();
+        writeClock_.stop();
+        if (deviceGone(code))
+            Close();  // reported here, so not again as a link fault
+        else
+            writeReady_->setEnabled(false);
+        emit WriteFailed(error);
+        return;
+    }
+    if (writeReady_)
+        writeReady_->setEnabled(false);
+}
+
+// The line is stuck, not gone: the write is given up, the link stays open.
+// What the line took of it stays taken; the rest of it, and the writes
+// queued behind it, are dropped, as they would go out late and out of turn.
+void TComPort::writeTimedOut()
+{
+    if (writes_.empty())
+        return;
+    const TPendingWrite w = writes_.front();
+    writes_.clear();
+    if (writeReady_)
+        writeReady_->setEnabled(false);
+    emit WriteFailed(EComPort(EComPort::TOrigin::System,
+                              "Unable to write to com port " + port_ + ": the write timed out after " +
+                                  std::to_string(w.done) + " of " + std::to_string(w.bytes.size()) +
+                                  " bytes went out",
+                              ETIMEDOUT));
+}
+
 std::string TComPort::ReadStr(int count)
 {
-    readIncoming();
-    if (count <= 0 || rx_.empty())
+    // Only what the listeners have seen: they and this reader get the same
+    // bytes in the same order.
+    if (count <= 0 || announced_ == 0)
         return std::string();
-    const std::size_t n = std::min(rx_.size(), std::size_t(count));
+    const std::size_t n = std::min(announced_, std::size_t(count));
     std::string out = rx_.substr(0, n);
     rx_.erase(0, n);
+    announced_ -= n;
     return out;
 }
 
@@ -276,7 +369,7 @@ void TComPort::readIncoming()
     for (char c : bytes)
         if (c != '\0')
             rx_.push_back(c);
-    if (!rx_.empty() && !deliveryPending_) {
+    if (rx_.size() > announced_ && !deliveryPending_) {
         deliveryPending_ = true;
         QMetaObject::invokeMethod(this, &TComPort::deliver, Qt::QueuedConnection);
     }
@@ -287,15 +380,23 @@ void TComPort::readIncoming()
 void TComPort::deliver()
 {
     deliveryPending_ = false;
-    if (!Connected() || rx_.empty() || !OnRxChar)
+    if (!Connected() || rx_.size() == announced_)
         return;
-    try {
-        OnRxChar(this, int(rx_.size()));
-    } catch (const std::exception &e) {
-        qWarning("Receive handler failed: %s", e.what());
-    } catch (...) {
-        qWarning("Receive handler failed");
+    const std::string chunk = rx_.substr(announced_);
+    announced_ = rx_.size();
+    emit BytesArrived(chunk);
+    if (Connected() && OnRxChar) {
+        try {
+            OnRxChar(this, int(announced_));
+        } catch (const std::exception &e) {
+            qWarning("Receive handler failed: %s", e.what());
+        } catch (...) {
+            qWarning("Receive handler failed");
+        }
     }
+    // What the reader left is no news to anyone any more.
+    rx_.erase(0, announced_);
+    announced_ = 0;
 }
 
 // After a hang-up Qt reports the read error on every turn of the event loop.
@@ -341,15 +442,16 @@ void TComPort::reportFault()
         return;  // closed or already reported by a failed write meanwhile
     const EComPort fault(EComPort::TOrigin::System, faultText_, faultCode_);
     Close();
-    if (!OnLinkFault)
-        return;
-    try {
-        OnLinkFault(fault);
-    } catch (const std::exception &e) {
-        qWarning("Link fault handler failed: %s", e.what());
-    } catch (...) {
-        qWarning("Link fault handler failed");
+    if (OnLinkFault) {
+        try {
+            OnLinkFault(fault);
+        } catch (const std::exception &e) {
+            qWarning("Link fault handler failed: %s", e.what());
+        } catch (...) {
+            qWarning("Link fault handler failed");
+        }
     }
+    emit LinkFault(fault);
 }
 
 void TComPort::EnumComPorts(std::vector<std::string> &list) const

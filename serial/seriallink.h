@@ -4,6 +4,9 @@
 #pragma once
 
 #include <QObject>
+#include <QTimer>
+
+#include <deque>
 
 #include <functional>
 #include <stdexcept>
@@ -11,6 +14,7 @@
 #include <vector>
 
 class QSerialPort;
+class QSocketNotifier;
 
 // Every failure of the layer. Origin says whether the caller misused the port
 // (writing while it is closed) or the system refused (open, write, listing).
@@ -34,10 +38,9 @@ public:
     explicit TComPort(QObject *parent = nullptr);
     ~TComPort() override;  // closes the link
 
-    TBaudRate BaudRate() const { return baudRate_; }
-    void SetBaudRate(TBaudRate rate);  // takes effect at the next open
+    void SetBaudRate(TBaudRate rate);  // takes effect at the next open; 115200 until set
 
-    std::string Port() const { return port_; }
+    std::string Port() const { return port_; }  // empty until set: Open refuses
     // Same name: nothing. Otherwise stores it; an open link is closed and
     // opened again under the new name (an open failure throws, link closed).
     void SetPort(const std::string &name);
@@ -53,11 +56,16 @@ public:
     // device's own state (its modes, a half-received line) ends with its link.
     int OpenCount() const { return openCount_; }
 
-    // Blocking write of all bytes, at most 1000 ms + 100 ms a byte. Throws when
-    // closed, on failure, and when that time-out cuts the write short (System,
-    // ETIMEDOUT, the text says how many bytes went out; the link stays open).
+    // Puts the bytes on the line's own buffer and returns at once: they go out
+    // from the event loop, in order. Throws when closed and when the system
+    // refuses at once. A write still not out after 1000 ms + 100 ms a byte is
+    // given up: WriteFailed (System, ETIMEDOUT, the text says how many bytes
+    // went out; the link stays open, the rest of that write is dropped).
     void WriteStr(const std::string &text);
-    // Up to count of the received bytes waiting, oldest first.
+    // Bytes written and not yet taken by the line.
+    bool Writing() const { return !writes_.empty(); }
+    // Up to count of the received bytes announced by the notification,
+    // oldest first.
     std::string ReadStr(int count);
 
     // The system's serial ports, sorted case-insensitively, replacing list.
@@ -77,13 +85,23 @@ public:
     // dead line is not spinning.
     int ErrorSlotRuns() const { return errorSlotRuns_; }
 
-    // Bytes are waiting; Count >= 1. Runs from the event loop, never inside a
-    // write or another handler. Handlers catch their own errors: one that
-    // escapes is logged, never passed into Qt's event dispatch.
+    // Bytes are waiting; Count >= 1. Runs from the event loop, after the
+    // listeners of BytesArrived have seen the same bytes. A handler that opens
+    // a modal box runs a nested event loop: further notifications can come
+    // inside it. Handlers catch their own errors: one that escapes is logged,
+    // never passed into Qt's event dispatch.
     std::function<void(QObject *sender, int count)> OnRxChar;
-    // The device went away (unplugged, far end closed). Reported once; the
-    // link is already closed when this runs.
+    // The device went away (unplugged, far end closed). Reported once, here
+    // first and then to the listeners of LinkFault; the link is already
+    // closed when this runs.
     std::function<void(const EComPort &error)> OnLinkFault;
+
+signals:
+    // Every batch of received bytes, NULs removed, to any number of listeners.
+    void BytesArrived(const std::string &chunk);
+    // A write given up after WriteStr returned (see WriteStr).
+    void WriteFailed(const EComPort &error);
+    void LinkFault(const EComPort &error);
 
 private:
     void readIncoming();
@@ -91,15 +109,20 @@ private:
     void onQtError(int error);
     void reportFault();
     void applyControlLines();
+    void writeSome();
+    void writeTimedOut();
+    void startWriteClock();
+    void stopWriting();
 
     // Faulted: the device went away and the close is queued.
     enum class TState { Closed, Open, Faulted };
 
     QSerialPort *serial_ = nullptr;
     TState state_ = TState::Closed;
-    TBaudRate baudRate_ = br1200;
-    std::string port_ = "COM1";
+    TBaudRate baudRate_ = br115200;
+    std::string port_;
     std::string rx_;                 // received bytes not yet read, NULs removed
+    std::size_t announced_ = 0;      // of them, the first ones the listeners have seen
     bool deliveryPending_ = false;
     bool faultPending_ = false;
     std::string faultText_;
@@ -107,4 +130,15 @@ private:
     int errorSlotRuns_ = 0;
     int openCount_ = 0;
     TPortLister lister_;
+
+    // Writes not yet taken by the line, oldest first; the first one's
+    // deadline runs on writeClock_.
+    struct TPendingWrite {
+        std::string bytes;
+        std::size_t done = 0;
+    };
+    std::deque<TPendingWrite> writes_;
+    int writeFd_ = -1;  // a duplicate of the device's, watched for room to write
+    QSocketNotifier *writeReady_ = nullptr;
+    QTimer writeClock_;
 };

@@ -1,5 +1,5 @@
 // A phone that answers the submission exchange from a script, for driving
-// TSendExchange without a line: each write the exchange makes takes the next
+// the command driver and TSendExchange without a line: each write the exchange makes takes the next
 // answer of the script (possibly none), and the test hands the answered bytes
 // back split as it likes, advancing a fake clock whenever nothing is waiting
 // (a phone cannot answer a write before it was made, so by default the clock
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "replyscanner.h"
+#include "commanddriver.h"
 #include "sendexchange.h"
 
 struct ScriptedPhone {
@@ -24,7 +24,7 @@ struct ScriptedPhone {
     TMillis now = 0;
     int failWrite = -1;  // this write (0-based) throws
 
-    TSendExchange::TWrite writer()
+    TCommandDriver::TWrite writer()
     {
         return [this](const std::string &bytes) {
             const int index = int(writes.size());
@@ -37,10 +37,17 @@ struct ScriptedPhone {
                 output += answers[nextAnswer++];
         };
     }
-    TSendExchange::TClock clock()
+    TCommandDriver::TClock clock()
     {
         return [this] { return now; };
     }
+};
+
+// The command driver on the scripted phone's line, and a send exchange on it.
+struct ScriptedSession {
+    explicit ScriptedSession(ScriptedPhone &phone) : driver(phone.writer(), phone.clock()), exchange(driver) {}
+    TCommandDriver driver;
+    TSendExchange exchange;
 };
 
 // Runs a started exchange to its end. pieces(n) says how many of the n
@@ -48,27 +55,23 @@ struct ScriptedPhone {
 // turn takes step ms of the fake clock.
 // Stops early once until() holds.
 template <class Pieces, class Until = bool (*)()>
-void runExchange(TSendExchange &exchange, ScriptedPhone &phone, Pieces pieces, TMillis step = 0,
+void runExchange(ScriptedSession &session, ScriptedPhone &phone, Pieces pieces, TMillis step = 0,
                  Until until = [] { return false; })
 {
-    TReplyScanner scanner;
-    for (int guard = 0; exchange.Busy() && !until() && guard < 100000; ++guard) {
+    for (int guard = 0; session.exchange.Busy() && !until() && guard < 100000; ++guard) {
         if (!phone.output.empty()) {
             const std::size_t n = pieces(phone.output.size());
             const std::string chunk = phone.output.substr(0, n);
             phone.output.erase(0, n);
             phone.now += step;
-            std::vector<TPhoneReply> replies;
-            scanner.Feed(chunk, replies);
-            for (const TPhoneReply &r : replies)
-                exchange.OnReply(r);
-            exchange.OnTime();
+            session.driver.Feed(chunk);
+            session.driver.OnTime();
             continue;
         }
-        const TMillis wake = exchange.WakeAt();
+        const TMillis wake = session.driver.WakeAt();
         if (wake > phone.now)
             phone.now = wake;
-        exchange.OnTime();
+        session.driver.OnTime();
     }
 }
 

@@ -231,9 +231,10 @@ void TestSendExchange::exchange()
 
     ScriptedPhone phone;
     phone.answers = answers;
-    TSendExchange exchange(phone.writer(), phone.clock());
+    ScriptedSession session(phone);
+    TSendExchange &exchange = session.exchange;
     exchange.Start(threeRecipients(), needPduMode);
-    runExchange(exchange, phone, wholeChunks);
+    runExchange(session, phone, wholeChunks);
     QVERIFY(!exchange.Busy());
     QCOMPARE(writesOf(phone), writes);
     QCOMPARE(outcomes(exchange.Report()), outcome);
@@ -264,11 +265,14 @@ void TestSendExchange::waitsForEarlierCommands()
     ScriptedPhone phone;
     phone.answers = {Ok, Prompt, sent(1)};
     phone.output = earlier.toStdString();
-    TSendExchange exchange(phone.writer(), phone.clock());
+    ScriptedSession session(phone);
+    TSendExchange &exchange = session.exchange;
     std::vector<TSendStep> plan{TSendStep{TSendStep::TKind::Submit, sms("First", "333")}};
-    exchange.Start(plan, true, unanswered);
+    for (int i = 0; i < unanswered; ++i)
+        session.driver.ForeignCommandWritten();
+    exchange.Start(plan, true);
     QVERIFY(phone.writes.empty());
-    runExchange(exchange, phone, [](std::size_t) { return std::size_t(1); });
+    runExchange(session, phone, [](std::size_t) { return std::size_t(1); });
     QCOMPARE(outcomes(exchange.Report()), QString("333=%1/1").arg(int(K::Sent)));
     QCOMPARE(phone.writes.front(), std::string("AT+CMGF=0\r"));
     // after the earlier answers: at most the LF of their last CR LF was left
@@ -281,14 +285,15 @@ void TestSendExchange::pduNeverSoonerThan50msAfterTheCommand()
     // A quick phone prompts at once; a slow one after 300 ms.
     for (TMillis promptAfter : {0, 30, 300}) {
         ScriptedPhone phone;
-        TSendExchange exchange(phone.writer(), phone.clock());
+        ScriptedSession session(phone);
+    TSendExchange &exchange = session.exchange;
         std::vector<TSendStep> plan{TSendStep{TSendStep::TKind::Submit, sms("First", "333")}};
         exchange.Start(plan, false);
         QCOMPARE(phone.writes.size(), std::size_t(1));
         phone.now += promptAfter;
-        exchange.OnTime();
-        exchange.OnReply(TPhoneReply{TPhoneReply::TKind::Prompt, "> ", {}});
-        runExchange(exchange, phone, wholeChunks);  // runs the clock to the PDU
+        session.driver.OnTime();
+        session.driver.OnReply(TPhoneReply{TPhoneReply::TKind::Prompt, "> ", {}});
+        runExchange(session, phone, wholeChunks);  // runs the clock to the PDU
         QCOMPARE(phone.writes.size(), std::size_t(2));
         QCOMPARE(phone.writeTimes[1] - phone.writeTimes[0], std::max<TMillis>(50, promptAfter));
     }
@@ -297,20 +302,21 @@ void TestSendExchange::pduNeverSoonerThan50msAfterTheCommand()
 void TestSendExchange::nothingWrittenBeforeThePrompt()
 {
     ScriptedPhone phone;
-    TSendExchange exchange(phone.writer(), phone.clock());
+    ScriptedSession session(phone);
+    TSendExchange &exchange = session.exchange;
     exchange.Start(threeRecipients(), false);
     // a slow phone: long past 50 ms, still no prompt, only chatter
     for (int i = 0; i < 9; ++i) {
         phone.now += 1000;
-        exchange.OnTime();
-        exchange.OnReply(TPhoneReply{TPhoneReply::TKind::Line, "^RSSI:12", {}});
+        session.driver.OnTime();
+        session.driver.OnReply(TPhoneReply{TPhoneReply::TKind::Line, "^RSSI:12", {}});
     }
     QCOMPARE(phone.writes.size(), std::size_t(1));
     // the result is awaited before the next command line
-    exchange.OnReply(TPhoneReply{TPhoneReply::TKind::Prompt, "> ", {}});
+    session.driver.OnReply(TPhoneReply{TPhoneReply::TKind::Prompt, "> ", {}});
     QCOMPARE(phone.writes.size(), std::size_t(2));
     phone.now += 30000;
-    exchange.OnTime();
+    session.driver.OnTime();
     QCOMPARE(phone.writes.size(), std::size_t(2));
     QVERIFY(exchange.Busy());
 }
@@ -319,10 +325,11 @@ void TestSendExchange::firstWriteFailurePropagates()
 {
     ScriptedPhone phone;
     phone.failWrite = 0;
-    TSendExchange exchange(phone.writer(), phone.clock());
+    ScriptedSession session(phone);
+    TSendExchange &exchange = session.exchange;
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, exchange.Start(threeRecipients(), true));
     QVERIFY(!exchange.Busy());
-    QCOMPARE(exchange.WakeAt(), TMillis(-1));
+    QCOMPARE(session.driver.WakeAt(), TMillis(-1));
 }
 
 void TestSendExchange::laterWriteFailureCancelsAndEnds()
@@ -330,9 +337,10 @@ void TestSendExchange::laterWriteFailureCancelsAndEnds()
     ScriptedPhone phone;
     phone.answers = {Prompt, sent(1), Prompt};
     phone.failWrite = 3;  // the second PDU is cut short
-    TSendExchange exchange(phone.writer(), phone.clock());
+    ScriptedSession session(phone);
+    TSendExchange &exchange = session.exchange;
     exchange.Start(threeRecipients(), false);
-    runExchange(exchange, phone, wholeChunks);
+    runExchange(session, phone, wholeChunks);
     QVERIFY(!exchange.Busy());
     QCOMPARE(phone.writes.size(), std::size_t(5));
     QCOMPARE(phone.writes[4], std::string("\x1B"));  // the exchange cancelled
@@ -347,10 +355,11 @@ void TestSendExchange::abandonWhileAResultIsAwaited()
 {
     ScriptedPhone phone;
     phone.answers = {Prompt, sent(4), Prompt, ""};
-    TSendExchange exchange(phone.writer(), phone.clock());
+    ScriptedSession session(phone);
+    TSendExchange &exchange = session.exchange;
     exchange.Start(threeRecipients(), false);
     // up to the second PDU, its result not in yet
-    runExchange(exchange, phone, wholeChunks, 0, [&] { return phone.writes.size() == 4; });
+    runExchange(session, phone, wholeChunks, 0, [&] { return phone.writes.size() == 4; });
     QVERIFY(exchange.Busy());
     exchange.Abandon("Lost the link on com port /dev/test: the device hung up");
     QVERIFY(!exchange.Busy());
@@ -380,9 +389,10 @@ void TestSendExchange::outcomeIndependentOfSplits()
     auto run = [&](auto pieces) {
         ScriptedPhone phone;
         phone.answers = answers;
-        TSendExchange exchange(phone.writer(), phone.clock());
+        ScriptedSession session(phone);
+    TSendExchange &exchange = session.exchange;
         exchange.Start(threeRecipients(), true);
-        runExchange(exchange, phone, pieces);
+        runExchange(session, phone, pieces);
         return std::make_pair(outcomes(exchange.Report()) + " end=" + QString::number(int(exchange.Report().end)),
                               writesOf(phone));
     };
@@ -424,9 +434,10 @@ void TestSendExchange::failedSendNamesEveryBox()
 {
     ScriptedPhone phone;
     phone.answers = {Prompt, sent(17), Prompt, "\r\n+CMS ERROR: 330\r\n", Prompt, ""};
-    TSendExchange exchange(phone.writer(), phone.clock());
+    ScriptedSession session(phone);
+    TSendExchange &exchange = session.exchange;
     exchange.Start(threeRecipients(), false);
-    runExchange(exchange, phone, wholeChunks);
+    runExchange(session, phone, wholeChunks);
     QVERIFY(!exchange.Report().AllSent());
     const QString text = QString::fromStdString(DescribeFailedSend(exchange.Report(), exchange.Times()));
     const QStringList lines = text.split('\n');

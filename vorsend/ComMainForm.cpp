@@ -51,6 +51,9 @@ TForm1::TForm1(QWidget *parent)
     // (DejaVu Sans) is too wide for the fixed control sizes; the condensed cut
     // fits them at the same point size. A real MS Sans Serif still wins.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans Condensed"));
+    // The serial settings of the window's design; FormCreate sets the speed.
+    ComPort->SetPort("COM1");
+    ComPort->SetBaudRate(br1200);
     ui->setupUi(this);
     ResponseLog = new TLogView(ui->RichEdit2);
     ModemLog = new TLogView(ui->Memo2);
@@ -102,6 +105,8 @@ void TForm1::BindEvents()
     ComPort->OnLinkFault = [this](const EComPort &error) {
         Dialogs::Guard([&] { ComPortLinkFault(error); });
     };
+    // A command line the stuck line never took, after its button returned.
+    Session->OnWriteFailed = [](const EComPort &error) { Dialogs::Guard([&] { throw error; }); };
 }
 
 // While a message is on its way the phone is in the middle of an exchange:
@@ -231,7 +236,6 @@ void TForm1::ComPortRxChar(QObject *, int Count)
         ResponseLog->AddLine(line);
         ModemLog->AddLine(line);
     }
-    Session->Received(chunk);
 }
 
 void TForm1::ComPortLinkFault(const EComPort &Error)

@@ -16,7 +16,9 @@ class TModemSession;
 struct TSendReport;
 
 // Modem state shared by the command, display and send handlers. All of them
-// run on the GUI thread, one at a time, so no lock is needed.
+// run on the GUI thread, so no lock is needed. A handler that shows a modal
+// message box runs a nested event loop, and the receive handler can run while
+// it waits there; every handler writes these before such a box, never after.
 extern std::string LastCommand;   // the most recent command, stored before it is written
 extern std::string ResponseMode;  // reply filter: "", "hard" or "info"; sticky
 extern std::string LastResponse;  // the latest received chunk, after filtering

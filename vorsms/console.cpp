@@ -1,5 +1,8 @@
 #include "console.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <cstdio>
 
 void PrintLine(const std::string &line)
@@ -13,4 +16,9 @@ void Complain(const std::string &text)
 {
     std::fprintf(stderr, "vorsms: %s\n", text.c_str());
     std::fflush(stderr);
+}
+
+void Quit(int status)
+{
+    QTimer::singleShot(0, QCoreApplication::instance(), [status] { QCoreApplication::exit(status); });
 }

@@ -7,3 +7,7 @@
 void PrintLine(const std::string &line);
 // "vorsms: " + text on standard error.
 void Complain(const std::string &text);
+
+// Ends the program's event loop with status, also when called before the
+// loop has started (the first command's write may fail at once).
+void Quit(int status);

@@ -3,9 +3,7 @@
 
 #include "console.h"
 #include "outcomeline.h"
-#include "phonedialog.h"
-#include "phonelink.h"
-#include "seriallink.h"
+#include "phonesession.h"
 #include "storedlisting.h"
 
 #include <QCoreApplication>
@@ -14,23 +12,22 @@
 
 int RunDelete(const TInboxOptions &options)
 {
-    TComPort port;
-    if (!OpenPhoneLink(port, options.port))
+    TPhoneSession phone(options.waitSeconds);
+    if (!phone.Open(options.port))
         return 2;
-    TPhoneDialog dialog(port, options.waitSeconds > 0 ? options.waitSeconds : 10);
     int status = 0;
     std::size_t next = 0;
     std::function<void()> deleteNext = [&] {
         if (next == options.indexes.size()) {
-            QCoreApplication::exit(status);
+            Quit(status);
             return;
         }
         const int index = options.indexes[next++];
-        dialog.Ask(DeleteCommand(index), [&, index](const TQueryExchange &answer) {
-            if (answer.Final().kind == TFinalResult::TKind::Ok) {
+        phone.AskAnyAnswer(DeleteCommand(index), [&, index](const TCommandAnswer &answer) {
+            if (answer.Ok()) {
                 PrintLine(std::to_string(index) + " deleted");
             } else {
-                PrintLine(std::to_string(index) + " failed: " + RefusalText(answer.Final()));
+                PrintLine(std::to_string(index) + " failed: " + RefusalText(answer.final));
                 status = 1;
             }
             deleteNext();

@@ -1,10 +1,8 @@
 #include "sendcommand.h"
 
 #include "console.h"
-#include "modemsession.h"
 #include "outcomeline.h"
-#include "phonelink.h"
-#include "seriallink.h"
+#include "phonesession.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -86,37 +84,24 @@ int RunSend(const TSendOptions &options)
         return 2;
     }
 
-    TComPort port;
-    if (!OpenPhoneLink(port, options.port))
+    TPhoneSession phone(-1);
+    if (!phone.Open(options.port))
         return 2;
-    TModemSession session(&port);
+    TModemSession &session = phone.Session();
     if (options.waitSeconds > 0) {
         TExchangeTimes times = session.Times();
         times.result = TMillis(options.waitSeconds) * 1000;
         session.SetTimes(times);
     }
-
-    // Each prompt starts a message on its way: its result comes from the
-    // network, which may take a while.
-    TReplyScanner prompts;
-    std::size_t prompted = 0;
-    port.OnRxChar = [&](QObject *, int count) {
-        const std::string chunk = port.ReadStr(count);
-        std::vector<TPhoneReply> replies;
-        prompts.Feed(chunk, replies);
-        for (const TPhoneReply &r : replies)
-            if (r.kind == TPhoneReply::TKind::Prompt && prompted < steps.size()) {
-                if (!options.quiet) {
-                    const TStepOf &s = steps[prompted];
-                    std::fprintf(stderr, "%s: waiting for the network\u2026\n",
-                                 partLabel(messages[s.message], s.part).c_str());
-                }
-                ++prompted;
-            }
-        session.Received(chunk);
-    };
+    if (!options.quiet)
+        session.OnUnderway([&](std::size_t recipient) {
+            if (recipient >= steps.size())
+                return;
+            const TStepOf &s = steps[recipient];
+            std::fprintf(stderr, "%s: waiting for the network\u2026\n", partLabel(messages[s.message], s.part).c_str());
+        });
     int status = 1;
-    port.OnLinkFault = [&](const EComPort &error) {
+    session.OnLinkLost = [&](const EComPort &error) {
         status = finish(messages, steps, session.Abandon(error.what()), session.Times());
         QCoreApplication::exit(status);
     };

@@ -44,9 +44,12 @@ TRun run(const std::vector<std::string> &answers, bool pduMode, int recipients, 
     ScriptedPhone phone;
     phone.output = answers.front();
     phone.answers.assign(answers.begin() + 1, answers.end());
-    TSendExchange exchange(phone.writer(), phone.clock());
-    exchange.Start(plan(recipients), pduMode, unanswered);
-    runExchange(exchange, phone, pieces);
+    ScriptedSession session(phone);
+    TSendExchange &exchange = session.exchange;
+    for (int i = 0; i < unanswered; ++i)
+        session.driver.ForeignCommandWritten();
+    exchange.Start(plan(recipients), pduMode);
+    runExchange(session, phone, pieces);
     FUZZ_CHECK(!exchange.Busy());
 
     const TSendReport &r = exchange.Report();

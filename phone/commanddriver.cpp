@@ -1,0 +1,354 @@
+#include "commanddriver.h"
+
+#include <cctype>
+#include <stdexcept>
+
+namespace {
+
+constexpr char Esc = 27;  // at the prompt: cancel the command
+
+bool sameNoCase(const std::string &a, const std::string &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// The echo of what was written: the command line, or the body without its
+// Ctrl-Z (a phone with echo on repeats both).
+bool isEcho(const std::string &line, const TCommandRequest &request)
+{
+    if (sameNoCase(line, request.line))
+        return true;
+    if (request.body.empty())
+        return false;
+    std::string body = request.body;
+    while (!body.empty() && (body.back() == 26 || body.back() == 27))
+        body.pop_back();
+    std::string echoed = line;
+    while (!echoed.empty() && (echoed.back() == 26 || echoed.back() == 27))
+        echoed.pop_back();
+    return !echoed.empty() && sameNoCase(echoed, body);
+}
+
+}  // namespace
+
+TCommandDriver::TCommandDriver(TWrite write, TClock clock) : write_(std::move(write)), clock_(std::move(clock)) {}
+
+void TCommandDriver::Queue(TCommandRequest request)
+{
+    TItem item;
+    item.request = std::move(request);
+    queue_.push_back(std::move(item));
+    pump();
+}
+
+void TCommandDriver::Pause(TMillis ms, std::function<void()> done)
+{
+    TItem item;
+    item.pause = true;
+    item.pauseMs = ms;
+    item.paused = std::move(done);
+    queue_.push_back(std::move(item));
+    pump();
+}
+
+void TCommandDriver::ForeignCommandWritten()
+{
+    ++foreign_;
+}
+
+// Puts the next queued item on the line when nothing of ours is there.
+void TCommandDriver::pump()
+{
+    if (pumping_)
+        return;
+    pumping_ = true;
+    while (!current_ && !queue_.empty()) {
+        if (foreign_ > 0) {
+            // A line written now would reach a phone still busy with the
+            // other command, and that command's result would be taken for
+            // this one's.
+            if (foreignUntil_ < 0)
+                foreignUntil_ = clock_() + foreignWait_;
+            if (clock_() < foreignUntil_) {
+                state_ = TState::Foreign;
+                break;
+            }
+            foreign_ = 0;  // an answer without its final: go on regardless
+        }
+        foreignUntil_ = -1;
+        current_ = std::make_unique<TItem>(std::move(queue_.front()));
+        queue_.pop_front();
+        startHead();
+    }
+    if (!current_ && queue_.empty())
+        state_ = TState::Idle;
+    pumping_ = false;
+}
+
+void TCommandDriver::startHead()
+{
+    if (current_->pause) {
+        state_ = TState::Pausing;
+        deadline_ = clock_() + current_->pauseMs;
+        return;
+    }
+    const TCommandRequest &r = current_->request;
+    answer_ = TCommandAnswer{};
+    state_ = r.body.empty() ? TState::Answer : TState::Prompt;
+    if (!write(r.line + "\r"))
+        return;
+    commandAt_ = clock_();
+    deadline_ = commandAt_ + (r.body.empty() ? r.timeout : r.promptTimeout);
+}
+
+void TCommandDriver::writeBody()
+{
+    state_ = TState::Answer;
+    answer_.bodyWritten = true;
+    if (!write(current_->request.body))
+        return;
+    deadline_ = clock_() + current_->request.timeout;
+    if (current_->request.bodySent)
+        current_->request.bodySent();
+}
+
+void TCommandDriver::Feed(std::string_view bytes)
+{
+    std::vector<TPhoneReply> replies;
+    scanner_.Feed(bytes, replies);
+    for (const TPhoneReply &r : replies)
+        OnReply(r);
+}
+
+void TCommandDriver::OnReply(const TPhoneReply &reply)
+{
+    if (awaitingPdu_) {
+        if (reply.kind == TPhoneReply::TKind::Prompt)
+            return;
+        awaitingPdu_ = nullptr;
+        pending_.pdu = reply.line;
+        dispatch(pending_);
+        return;
+    }
+    if (reply.kind == TPhoneReply::TKind::Prompt) {
+        if (state_ != TState::Prompt)
+            return;  // no command of ours asked for it
+        const TMillis due = commandAt_ + current_->request.bodyNotBefore;
+        if (clock_() >= due) {
+            writeBody();
+        } else {
+            state_ = TState::BodyDelay;
+            deadline_ = due;
+        }
+        return;
+    }
+    const bool ours = current_ && !current_->pause;
+    const std::string command = ours ? current_->request.line : std::string();
+    if (const TUnsolicitedCode *code = FindUnsolicited(reply.line, command)) {
+        const std::size_t colon = reply.line.find(':');
+        TUnsolicited u{code->name[0] == '^' && code->name[1] == 0 ? reply.line.substr(0, colon) : code->name,
+                       reply.line, {}};
+        if (code->withPdu) {
+            awaitingPdu_ = code;
+            pending_ = std::move(u);
+        } else {
+            dispatch(u);
+        }
+        return;
+    }
+    if (reply.kind == TPhoneReply::TKind::Final)
+        takeFinal(reply.final);
+    else
+        takeLine(reply);
+}
+
+void TCommandDriver::takeLine(const TPhoneReply &reply)
+{
+    if (!current_ || current_->pause)
+        return;  // the answer to someone else's command, or stray chatter
+    const TCommandRequest &r = current_->request;
+    if (isEcho(reply.line, r))
+        return;
+    answer_.information.push_back(reply.line);
+    const bool afterBody = r.body.empty() || answer_.bodyWritten;
+    if (state_ == TState::Answer && afterBody && !r.shortWaitAfter.empty() &&
+        reply.line.compare(0, r.shortWaitAfter.size(), r.shortWaitAfter) == 0)
+        deadline_ = clock_() + r.shortWait;
+}
+
+void TCommandDriver::takeFinal(const TFinalResult &final)
+{
+    switch (state_) {
+    case TState::Idle:
+    case TState::Pausing:
+    case TState::Foreign:
+        // the end of someone else's command
+        if (foreign_ > 0 && --foreign_ == 0 && state_ == TState::Foreign)
+            pump();
+        return;
+    case TState::Answer:
+    case TState::Prompt:
+    case TState::BodyDelay:
+        // for a prompting command before its body: it will not take one
+        answer_.final = final;
+        end(TCommandAnswer::TEnd::Final);
+        return;
+    case TState::Cancel:
+        answer_.final = final;
+        end(TCommandAnswer::TEnd::NoPrompt);
+        return;
+    }
+}
+
+void TCommandDriver::OnTime()
+{
+    const TMillis now = clock_();
+    switch (state_) {
+    case TState::Idle:
+        return;
+    case TState::Foreign:
+        if (now >= foreignUntil_)
+            pump();
+        return;
+    default:
+        break;
+    }
+    if (now < deadline_)
+        return;
+    switch (state_) {
+    case TState::Pausing: {
+        const std::function<void()> done = std::move(current_->paused);
+        current_.reset();
+        state_ = TState::Idle;
+        deadline_ = -1;
+        if (done)
+            done();
+        pump();
+        return;
+    }
+    case TState::Answer:
+        end(TCommandAnswer::TEnd::TimedOut);
+        return;
+    case TState::Prompt:
+        state_ = TState::Cancel;
+        if (!write(std::string(1, Esc)))
+            return;
+        deadline_ = clock_() + current_->request.afterCancel;
+        return;
+    case TState::BodyDelay:
+        writeBody();
+        return;
+    case TState::Cancel:
+        end(TCommandAnswer::TEnd::NoPrompt);
+        return;
+    default:
+        return;
+    }
+}
+
+TMillis TCommandDriver::WakeAt() const
+{
+    switch (state_) {
+    case TState::Idle:
+        return -1;
+    case TState::Foreign:
+        return foreignUntil_;
+    default:
+        return deadline_;
+    }
+}
+
+bool TCommandDriver::write(const std::string &bytes)
+{
+    try {
+        write_(bytes);
+        return true;
+    } catch (const std::exception &e) {
+        failWrite(e.what(), std::current_exception());
+    } catch (...) {
+        failWrite("the write failed", std::current_exception());
+    }
+    return false;
+}
+
+// The line did not take what was written: a prompting command is cancelled
+// with ESC as far as the line still takes anything.
+void TCommandDriver::failWrite(const std::string &why, std::exception_ptr error)
+{
+    const bool prompting = !current_->request.body.empty();
+    if (prompting && (state_ == TState::Prompt || state_ == TState::Answer || state_ == TState::Cancel)) {
+        try {
+            write_(std::string(1, Esc));
+        } catch (...) {
+            // the line is stuck or gone: the error says so
+        }
+    }
+    answer_.error = why;
+    answer_.writeError = error;
+    end(TCommandAnswer::TEnd::WriteFailed);
+}
+
+bool TCommandDriver::WriteFailed(const std::string &why)
+{
+    if (!current_ || current_->pause)
+        return false;
+    failWrite(why, std::make_exception_ptr(std::runtime_error(why)));
+    return true;
+}
+
+void TCommandDriver::LinkLost(const std::string &why)
+{
+    std::deque<TItem> queued = std::move(queue_);
+    queue_.clear();
+    std::unique_ptr<TItem> current = std::move(current_);
+    TCommandAnswer answer = answer_;
+    state_ = TState::Idle;
+    deadline_ = -1;
+    foreign_ = 0;
+    foreignUntil_ = -1;
+    answer.end = TCommandAnswer::TEnd::LinkLost;
+    answer.error = why;
+    if (current && !current->pause && current->request.done)
+        current->request.done(answer);
+    for (TItem &item : queued) {
+        if (item.pause || !item.request.done)
+            continue;  // a pause leads nowhere now
+        TCommandAnswer lost;
+        lost.end = TCommandAnswer::TEnd::LinkLost;
+        lost.error = why;
+        item.request.done(lost);
+    }
+}
+
+void TCommandDriver::NewLink()
+{
+    scanner_.Reset();
+    foreign_ = 0;
+    foreignUntil_ = -1;
+    awaitingPdu_ = nullptr;
+}
+
+void TCommandDriver::end(TCommandAnswer::TEnd how)
+{
+    answer_.end = how;
+    const TCommandAnswer answer = std::move(answer_);
+    answer_ = TCommandAnswer{};
+    const std::function<void(const TCommandAnswer &)> done = std::move(current_->request.done);
+    current_.reset();
+    state_ = TState::Idle;
+    deadline_ = -1;
+    if (done)
+        done(answer);
+    pump();
+}
+
+void TCommandDriver::dispatch(const TUnsolicited &code)
+{
+    for (const TListener &l : listeners_)
+        l(code);
+}

@@ -1,0 +1,156 @@
+// One conversation with the phone: command lines one at a time, each waiting
+// for its final result code (V.250 5.7: a character that arrives while a
+// command runs may abort it), the others queued in order; a time-out per
+// command; the "> " prompt of a command that takes a body after it (AT+CMGS,
+// TS 27.005 3.5.1); and the unsolicited result codes, which never become part
+// of an answer wherever they fall. Plain C++, no Qt, no port: the caller
+// gives the function that writes to the line and the clock, and feeds the
+// bytes that arrive and the passing of time.
+#pragma once
+
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "replyscanner.h"
+#include "sendplan.h"
+#include "unsolicitedcodes.h"
+
+// How a command ended, and what the phone said to it.
+struct TCommandAnswer {
+    enum class TEnd {
+        Final,        // the phone gave a final result code (see final)
+        TimedOut,     // no final in time
+        NoPrompt,     // no "> " in time; cancelled with ESC (final: the phone's answer to it, if any)
+        WriteFailed,  // the line did not take what was written (see error)
+        LinkLost,     // the link went away (see error)
+    };
+    TEnd end = TEnd::Final;
+    TFinalResult final;
+    std::vector<std::string> information;  // the command's own lines, in order
+    bool bodyWritten = false;              // a prompting command's body went out
+    std::string error;
+    std::exception_ptr writeError;  // WriteFailed: what the write threw
+
+    bool Ok() const { return end == TEnd::Final && final.kind == TFinalResult::TKind::Ok; }
+};
+
+struct TCommandRequest {
+    std::string line;         // without its CR: "AT+CMGF=0"
+    TMillis timeout = 10000;  // to the final (a prompting command: from its body on)
+    // A prompting command: body (the PDU and Ctrl-Z) goes after the prompt,
+    // never sooner than bodyNotBefore after the command line; no prompt in
+    // promptTimeout: ESC, and afterCancel for the phone's final.
+    std::string body;
+    TMillis promptTimeout = 10000;
+    TMillis bodyNotBefore = 0;
+    TMillis afterCancel = 2000;
+    // An information line starting with this leaves only shortWait for the
+    // final: "+CMGS:" proves the network took the message.
+    std::string shortWaitAfter;
+    TMillis shortWait = 0;
+    std::function<void(const TCommandAnswer &answer)> done;
+    // A prompting command's body has gone out (the message is on its way).
+    std::function<void()> bodySent;
+};
+
+// An unsolicited result code, whole: with its PDU line for +CMT and +CDS.
+struct TUnsolicited {
+    std::string name;  // "+CMTI", "^RSSI", "NO CARRIER"
+    std::string line;
+    std::string pdu;   // the second line of a code that has one
+};
+
+class TCommandDriver {
+public:
+    // write puts bytes on the line and throws std::exception when it cannot;
+    // clock gives a monotonic time in milliseconds.
+    using TWrite = std::function<void(const std::string &bytes)>;
+    using TClock = std::function<TMillis()>;
+    TCommandDriver(TWrite write, TClock clock);
+
+    // Queues the command; it is written at once when the line is free. Its
+    // done runs once, when it has ended (inside this call only when the write
+    // made here fails). done may queue further commands.
+    void Queue(TCommandRequest request);
+    // Keeps the line quiet for ms after what is queued before, then done.
+    void Pause(TMillis ms, std::function<void()> done);
+
+    // A command line someone else wrote (the window's buttons): nothing of
+    // ours is written until its final came, or foreignWait has passed.
+    void ForeignCommandWritten();
+    void SetForeignWait(TMillis ms) { foreignWait_ = ms; }
+
+    // Bytes as they came from the line, split anywhere.
+    void Feed(std::string_view bytes);
+    // A reply the scanner found (Feed calls it; tests may call it directly).
+    void OnReply(const TPhoneReply &reply);
+    // Time has passed; due at WakeAt() or later, harmless sooner.
+    void OnTime();
+    // When OnTime is next due, -1 when nothing waits.
+    TMillis WakeAt() const;
+
+    // The line failed to take bytes written earlier (a write time-out): the
+    // command on the line ends with it. False when no command of ours was
+    // on the line, so the failure is the caller's to report.
+    bool WriteFailed(const std::string &why);
+    // The link went away: every command ends with it, queued ones too.
+    void LinkLost(const std::string &why);
+    // A new link: a half line and the count of foreign commands are gone.
+    void NewLink();
+
+    // Nothing of ours on the line or queued.
+    bool Idle() const { return !current_ && queue_.empty(); }
+
+    // Every unsolicited result code, whenever it comes.
+    using TListener = std::function<void(const TUnsolicited &code)>;
+    void Listen(TListener listener) { listeners_.push_back(std::move(listener)); }
+
+private:
+    enum class TState {
+        Idle,       // nothing of ours on the line
+        Foreign,    // waiting for the finals of foreign commands
+        Pausing,    // a pause item holds the line
+        Answer,     // command written, its final awaited
+        Prompt,     // prompting command written, "> " awaited
+        BodyDelay,  // prompt seen, body due at deadline_
+        Cancel,     // ESC written after a missing prompt
+    };
+    struct TItem {
+        TCommandRequest request;
+        bool pause = false;
+        TMillis pauseMs = 0;
+        std::function<void()> paused;
+    };
+
+    void pump();
+    void startHead();
+    void writeBody();
+    void end(TCommandAnswer::TEnd how);
+    void failWrite(const std::string &why, std::exception_ptr error);
+    bool write(const std::string &bytes);
+    void dispatch(const TUnsolicited &code);
+    void takeLine(const TPhoneReply &reply);
+    void takeFinal(const TFinalResult &final);
+
+    TWrite write_;
+    TClock clock_;
+    TReplyScanner scanner_;
+    std::deque<TItem> queue_;
+    std::unique_ptr<TItem> current_;
+    TCommandAnswer answer_;
+    TState state_ = TState::Idle;
+    TMillis deadline_ = -1;
+    TMillis commandAt_ = 0;
+    int foreign_ = 0;
+    TMillis foreignWait_ = 3000;
+    TMillis foreignUntil_ = -1;
+    bool pumping_ = false;
+    const TUnsolicitedCode *awaitingPdu_ = nullptr;  // a +CMT / +CDS header came, its PDU line is next
+    TUnsolicited pending_;
+    std::vector<TListener> listeners_;
+};
