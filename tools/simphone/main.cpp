@@ -2,7 +2,7 @@
 // talks to a phone over a serial line can be tried without one.
 #include "phonecommandline.h"
 #include "phoneservice.h"
-#include "quitonsignal.h"
+#include "signalquit.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -66,7 +66,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "simphone: %s\n", qPrintable(phone.errorString()));
         return 1;
     }
-    if (!quitOnTerminationSignals()) {
+    if (!QuitOnSignals()) {
         std::fprintf(stderr, "simphone: cannot install signal handlers\n");
         return 1;
     }
