@@ -1,0 +1,325 @@
+// The command driver without a line: each command gets exactly its own
+// information lines and final result code, whatever unsolicited lines fall
+// before, inside or after its answer and wherever the stream is split; one
+// command on the line at a time; the call results end only a dial; a +CMT or
+// +CDS with its PDU line is dispatched whole.
+#include <QtTest>
+
+#include <random>
+
+#include "commanddriver.h"
+#include "unsolicitedcodes.h"
+
+namespace {
+
+// Everything a run of the driver produced, as text to compare.
+struct Transcript {
+    QStringList answers;      // per command: "AT+X: info|info -> FINAL" in order of ending
+    QStringList unsolicited;  // "NAME line [pdu]"
+    QStringList writes;
+};
+
+struct Line {
+    std::vector<std::string> writes;
+    TMillis now = 0;
+};
+
+QString answerText(const std::string &command, const TCommandAnswer &a)
+{
+    QStringList info;
+    for (const std::string &l : a.information)
+        info << QString::fromStdString(l);
+    const char *ends[] = {"final", "timed out", "no prompt", "write failed", "link lost"};
+    return QString::fromStdString(command) + ": " + info.join('|') + " -> " +
+           (a.end == TCommandAnswer::TEnd::Final ? QString::fromStdString(a.final.line)
+                                                 : QString::fromLatin1(ends[int(a.end)]));
+}
+
+// Queues the commands at once and feeds the stream in pieces.
+template <class Pieces>
+Transcript run(const QStringList &commands, const std::string &stream, Pieces pieces)
+{
+    Line line;
+    Transcript t;
+    TCommandDriver driver([&](const std::string &b) { line.writes.push_back(b); }, [&] { return line.now; });
+    driver.Listen([&](const TUnsolicited &u) {
+        t.unsolicited << QString::fromStdString(u.name + " " + u.line + (u.pdu.empty() ? "" : " " + u.pdu));
+    });
+    for (const QString &c : commands) {
+        TCommandRequest r;
+        r.line = c.toStdString();
+        r.done = [&t, command = r.line](const TCommandAnswer &a) { t.answers << answerText(command, a); };
+        driver.Queue(std::move(r));
+    }
+    for (std::size_t i = 0; i < stream.size();) {
+        const std::size_t n = pieces(stream.size() - i);
+        driver.Feed(std::string_view(stream).substr(i, n));
+        i += n;
+    }
+    for (const std::string &w : line.writes)
+        t.writes << QString::fromStdString(w).replace('\r', "<CR>");
+    return t;
+}
+
+}  // namespace
+
+class TestCommandDriver : public QObject {
+    Q_OBJECT
+private slots:
+    void answersWithChatter_data();
+    void answersWithChatter();
+    void oneCommandOnTheLine();
+    void callResults_data();
+    void callResults();
+    void twoLineCodesBetweenCommands();
+    void timeOutLetsTheNextOneGo();
+    void foreignCommandsAreWaitedFor();
+    void promptingCommand_data();
+    void promptingCommand();
+    void linkLostEndsEveryCommand();
+};
+
+void TestCommandDriver::answersWithChatter_data()
+{
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<QStringList>("unsolicited");
+
+    const QStringList makerModel{"AT+GMI", "AT+GMM"};
+    const QStringList plainAnswers{"AT+GMI: Simphone Devices -> OK", "AT+GMM: SP-100 -> OK"};
+    QTest::newRow("plain, with echo")
+        << makerModel << QByteArray("AT+GMI\r\r\nSimphone Devices\r\n\r\nOK\r\nAT+GMM\r\r\nSP-100\r\n\r\nOK\r\n")
+        << plainAnswers << QStringList{};
+    QTest::newRow("Huawei lines before, inside and after")
+        << makerModel
+        << QByteArray("\r\n^RSSI:17\r\n\r\nSimphone Devices\r\n\r\n^BOOT:1,0,0,0\r\n\r\nOK\r\n\r\n^MODE:5,4\r\n"
+                      "\r\nSP-100\r\n^DSFLOWRPT:0000,0,0\r\n\r\nOK\r\n^SRVST:2\r\n")
+        << plainAnswers
+        << QStringList{"^RSSI ^RSSI:17", "^BOOT ^BOOT:1,0,0,0", "^MODE ^MODE:5,4", "^DSFLOWRPT ^DSFLOWRPT:0000,0,0",
+                       "^SRVST ^SRVST:2"};
+    QTest::newRow("every standard code inside the answer")
+        << QStringList{"AT+COPS?"}
+        << QByteArray("\r\nRING\r\n\r\n+CRING: VOICE\r\n\r\n+CLIP: \"5551234\",129\r\n\r\n+COPS: 0,0,\"Net\"\r\n"
+                      "\r\n+CCWA: \"5550000\",129\r\n+CMTI: \"SM\",3\r\n+CDSI: \"SR\",1\r\n+CUSD: 0,\"x\",15\r\n"
+                      "+CIEV: 2,3\r\n+CREG: 1\r\n+CGREG: 1\r\n+CEREG: 1\r\n+WIND: 4\r\n+ZPASR: \"UMTS\"\r\n"
+                      "+ZUSIMR: 2\r\n\r\nOK\r\n")
+        << QStringList{"AT+COPS?: +COPS: 0,0,\"Net\" -> OK"}
+        << QStringList{"RING RING", "+CRING +CRING: VOICE", "+CLIP +CLIP: \"5551234\",129",
+                       "+CCWA +CCWA: \"5550000\",129", "+CMTI +CMTI: \"SM\",3", "+CDSI +CDSI: \"SR\",1",
+                       "+CUSD +CUSD: 0,\"x\",15", "+CIEV +CIEV: 2,3", "+CREG +CREG: 1", "+CGREG +CGREG: 1",
+                       "+CEREG +CEREG: 1", "+WIND +WIND: 4", "+ZPASR +ZPASR: \"UMTS\"", "+ZUSIMR +ZUSIMR: 2"};
+    QTest::newRow("a code that is the command's own answer")
+        << QStringList{"AT+CREG?", "AT^SYSINFO"}
+        << QByteArray("\r\n+CREG: 0,1\r\n\r\nOK\r\n\r\n^SYSINFO:2,3,0,5,1\r\n^RSSI:9\r\n\r\nOK\r\n")
+        << QStringList{"AT+CREG?: +CREG: 0,1 -> OK", "AT^SYSINFO: ^SYSINFO:2,3,0,5,1 -> OK"}
+        << QStringList{"^RSSI ^RSSI:9"};
+    QTest::newRow("between two listing entries")
+        << QStringList{"AT+CMGL=4"}
+        << QByteArray("\r\n+CMGL: 1,1,,23\r\n0791AA\r\n^RSSI:12\r\n+CMGL: 2,1,,23\r\n0791BB\r\n\r\nOK\r\n")
+        << QStringList{"AT+CMGL=4: +CMGL: 1,1,,23|0791AA|+CMGL: 2,1,,23|0791BB -> OK"}
+        << QStringList{"^RSSI ^RSSI:12"};
+    QTest::newRow("an error final, then the next command")
+        << makerModel << QByteArray("\r\n^RSSI:1\r\n\r\n+CME ERROR: 10\r\n\r\nSP-100\r\n\r\nOK\r\n")
+        << QStringList{"AT+GMI:  -> +CME ERROR: 10", "AT+GMM: SP-100 -> OK"} << QStringList{"^RSSI ^RSSI:1"};
+}
+
+void TestCommandDriver::answersWithChatter()
+{
+    QFETCH(QStringList, commands);
+    QFETCH(QByteArray, stream);
+    QFETCH(QStringList, answers);
+    QFETCH(QStringList, unsolicited);
+    const std::string s = stream.toStdString();
+    const Transcript whole = run(commands, s, [](std::size_t n) { return n; });
+    QCOMPARE(whole.answers, answers);
+    QCOMPARE(whole.unsolicited, unsolicited);
+    // the same for any split
+    const Transcript bytes = run(commands, s, [](std::size_t) { return std::size_t(1); });
+    QCOMPARE(bytes.answers, answers);
+    QCOMPARE(bytes.unsolicited, unsolicited);
+    std::mt19937 random(20261216);
+    for (int i = 0; i < 200; ++i) {
+        const Transcript split = run(commands, s, [&](std::size_t n) { return std::size_t(1 + random() % n); });
+        QCOMPARE(split.answers, answers);
+        QCOMPARE(split.unsolicited, unsolicited);
+    }
+}
+
+void TestCommandDriver::oneCommandOnTheLine()
+{
+    Line line;
+    TCommandDriver driver([&](const std::string &b) { line.writes.push_back(b); }, [&] { return line.now; });
+    QStringList done;
+    for (const char *c : {"AT+GMI", "AT+GMM", "AT+CGSN"}) {
+        TCommandRequest r;
+        r.line = c;
+        r.done = [&, c](const TCommandAnswer &) { done << c; };
+        driver.Queue(std::move(r));
+    }
+    QCOMPARE(line.writes, std::vector<std::string>{"AT+GMI\r"});
+    driver.Feed("\r\nMaker\r\n^RSSI:3\r\n");  // no final yet
+    QCOMPARE(line.writes.size(), std::size_t(1));
+    driver.Feed("\r\nOK\r\n");
+    QCOMPARE(line.writes, (std::vector<std::string>{"AT+GMI\r", "AT+GMM\r"}));
+    driver.Feed("\r\nModel\r\n\r\nOK\r\n\r\n123456\r\n\r\nOK\r\n");
+    QCOMPARE(done, (QStringList{"AT+GMI", "AT+GMM", "AT+CGSN"}));
+    QVERIFY(driver.Idle());
+    QCOMPARE(driver.WakeAt(), TMillis(-1));  // nothing waits: no timer while idle
+}
+
+void TestCommandDriver::callResults_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QStringList>("unsolicited");
+    for (const char *result : {"NO CARRIER", "BUSY", "NO ANSWER", "NO DIALTONE"}) {
+        const QByteArray r(result);
+        QTest::newRow(("dial ends with " + r).constData())
+            << "ATD5551234;" << QByteArray("\r\n" + r + "\r\n") << "ATD5551234;:  -> " + QString(r) << QStringList{};
+        QTest::addRow("%s during another command is a report", result)
+            << "AT+CBC" << QByteArray("\r\n" + r + "\r\n+WIND: 6,1\r\n\r\n+CBC: 0,80\r\n\r\nOK\r\n")
+            << "AT+CBC: +CBC: 0,80 -> OK" << QStringList{QString(r) + " " + QString(r), "+WIND +WIND: 6,1"};
+    }
+    QTest::newRow("answer command ends with NO CARRIER")
+        << "ATA" << QByteArray("\r\nNO CARRIER\r\n") << "ATA:  -> NO CARRIER" << QStringList{};
+}
+
+void TestCommandDriver::callResults()
+{
+    QFETCH(QString, command);
+    QFETCH(QByteArray, stream);
+    QFETCH(QString, answer);
+    QFETCH(QStringList, unsolicited);
+    const Transcript t = run({command}, stream.toStdString(), [](std::size_t) { return std::size_t(1); });
+    QCOMPARE(t.answers, QStringList{answer});
+    QCOMPARE(t.unsolicited, unsolicited);
+}
+
+void TestCommandDriver::twoLineCodesBetweenCommands()
+{
+    const std::string stream = "\r\nOK\r\n\r\n+CMT: ,24\r\n0791448720003023240DD0E474D81C0EBB010000111011315214000BE474D81C0EBB5DE3771B\r\n"
+                               "\r\n+CDS: 25\r\n07914487200030230006D60B911326880736F4111011719551401110117195714000\r\n"
+                               "\r\nOK\r\n";
+    for (std::size_t piece : {std::size_t(1), std::size_t(3), stream.size()}) {
+        const Transcript t = run({"AT+CMGF=0", "AT+CNMI=2,2,0,1,0"}, stream, [&](std::size_t n) { return std::min(n, piece); });
+        QCOMPARE(t.answers, (QStringList{"AT+CMGF=0:  -> OK", "AT+CNMI=2,2,0,1,0:  -> OK"}));
+        QCOMPARE(t.unsolicited,
+                 (QStringList{"+CMT +CMT: ,24 0791448720003023240DD0E474D81C0EBB010000111011315214000BE474D81C0EBB5DE3771B",
+                              "+CDS +CDS: 25 07914487200030230006D60B911326880736F4111011719551401110117195714000"}));
+    }
+}
+
+void TestCommandDriver::timeOutLetsTheNextOneGo()
+{
+    Line line;
+    TCommandDriver driver([&](const std::string &b) { line.writes.push_back(b); }, [&] { return line.now; });
+    QStringList done;
+    for (const char *c : {"AT+CPIN?", "AT+CSQ"}) {
+        TCommandRequest r;
+        r.line = c;
+        r.timeout = 1000;
+        r.done = [&, c](const TCommandAnswer &a) { done << answerText(c, a); };
+        driver.Queue(std::move(r));
+    }
+    driver.Feed("\r\n+CPIN: READY\r\n");  // a quirk: no OK after it
+    QCOMPARE(driver.WakeAt(), TMillis(1000));
+    line.now = 999;
+    driver.OnTime();
+    QCOMPARE(line.writes.size(), std::size_t(1));
+    line.now = 1000;
+    driver.OnTime();
+    QCOMPARE(done, QStringList{"AT+CPIN?: +CPIN: READY -> timed out"});
+    QCOMPARE(line.writes.back(), std::string("AT+CSQ\r"));
+}
+
+void TestCommandDriver::foreignCommandsAreWaitedFor()
+{
+    Line line;
+    TCommandDriver driver([&](const std::string &b) { line.writes.push_back(b); }, [&] { return line.now; });
+    driver.ForeignCommandWritten();
+    driver.ForeignCommandWritten();
+    TCommandRequest r;
+    r.line = "AT+CMGF=0";
+    driver.Queue(std::move(r));
+    QVERIFY(line.writes.empty());
+    driver.Feed("\r\nSimphone\r\n\r\nOK\r\n\r\nRING\r\n");
+    QVERIFY(line.writes.empty());  // one answer still to come; RING is none
+    driver.Feed("\r\nSP-100\r\n\r\nOK\r\n");
+    QCOMPARE(line.writes, std::vector<std::string>{"AT+CMGF=0\r"});
+
+    // an answer that never ends holds the line for the foreign wait only
+    Line quiet;
+    TCommandDriver other([&](const std::string &b) { quiet.writes.push_back(b); }, [&] { return quiet.now; });
+    other.ForeignCommandWritten();
+    TCommandRequest s;
+    s.line = "AT";
+    other.Queue(std::move(s));
+    QCOMPARE(other.WakeAt(), TMillis(3000));
+    quiet.now = 3000;
+    other.OnTime();
+    QCOMPARE(quiet.writes, std::vector<std::string>{"AT\r"});
+}
+
+void TestCommandDriver::promptingCommand_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("writes");
+    QTest::newRow("prompt, body, result") << QByteArray("\r\n> ") << "AT+CMGS=5: +CMGS: 7 -> OK" << 2;
+    QTest::newRow("a bare > line, as SIMCom A76xx send it") << QByteArray("\r\n>\r\n") << "AT+CMGS=5: +CMGS: 7 -> OK" << 2;
+    QTest::newRow("chatter and echo before the prompt")
+        << QByteArray("AT+CMGS=5\r\r\n^RSSI:2\r\n\r\n> ") << "AT+CMGS=5: +CMGS: 7 -> OK" << 2;
+    QTest::newRow("refused instead of the prompt") << QByteArray("\r\n+CMS ERROR: 302\r\n")
+                                                   << "AT+CMGS=5:  -> +CMS ERROR: 302" << 1;
+}
+
+void TestCommandDriver::promptingCommand()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(QString, answer);
+    QFETCH(int, writes);
+    Line line;
+    TCommandDriver driver([&](const std::string &b) { line.writes.push_back(b); }, [&] { return line.now; });
+    QStringList done;
+    TCommandRequest r;
+    r.line = "AT+CMGS=5";
+    r.body = "0001000A\x1A";
+    r.bodyNotBefore = 50;
+    r.done = [&](const TCommandAnswer &a) { done << answerText("AT+CMGS=5", a); };
+    driver.Queue(std::move(r));
+    for (char c : stream.toStdString())
+        driver.Feed(std::string(1, c));
+    line.now = driver.WakeAt() >= 0 && line.writes.size() == 1 && done.isEmpty() ? driver.WakeAt() : line.now;
+    driver.OnTime();  // the body goes 50 ms after the command line
+    if (writes == 2) {
+        QCOMPARE(line.writes.size(), std::size_t(2));
+        QCOMPARE(line.writes[1], std::string("0001000A\x1A"));
+        QCOMPARE(line.now, TMillis(50));
+        driver.Feed("0001000A\x1A\r\n+CMGS: 7\r\n\r\nOK\r\n");  // with the body's echo
+    }
+    QCOMPARE(done, QStringList{answer});
+    QCOMPARE(int(line.writes.size()), writes);
+}
+
+void TestCommandDriver::linkLostEndsEveryCommand()
+{
+    Line line;
+    TCommandDriver driver([&](const std::string &b) { line.writes.push_back(b); }, [&] { return line.now; });
+    QStringList done;
+    for (const char *c : {"AT+CMGL=4", "AT+CMGD=1"}) {
+        TCommandRequest r;
+        r.line = c;
+        r.done = [&, c](const TCommandAnswer &a) { done << answerText(c, a); };
+        driver.Queue(std::move(r));
+    }
+    driver.Feed("\r\n+CMGL: 1,1,,23\r\n");
+    driver.LinkLost("Lost the link on com port /dev/test: the device hung up");
+    QCOMPARE(done, (QStringList{"AT+CMGL=4: +CMGL: 1,1,,23 -> link lost", "AT+CMGD=1:  -> link lost"}));
+    QVERIFY(driver.Idle());
+    QCOMPARE(line.writes.size(), std::size_t(1));
+}
+
+QTEST_APPLESS_MAIN(TestCommandDriver)
+#include "tst_commanddriver.moc"
