@@ -2,7 +2,6 @@
 
 #include "seriallink.h"
 
-#include <stdexcept>
 
 TModemSession::TModemSession(TComPort *port, QObject *parent)
     : QObject(parent),
@@ -61,8 +60,6 @@ void TModemSession::Ask(TCommandRequest request)
 
 void TModemSession::Send(std::vector<TSendStep> plan, TDone done)
 {
-    if (Sending())
-        throw std::logic_error("A message is already being sent: wait until that send has finished.");
     followLink();
     const bool needPduMode = pduModeLink_ != port_->OpenCount() || !port_->Connected();
     exchange_.Start(std::move(plan), needPduMode);  // may throw: nothing under way then

@@ -39,7 +39,7 @@ TSendExchange::TSendExchange(TCommandDriver &driver, TExchangeTimes times) : dri
 void TSendExchange::Start(std::vector<TSendStep> plan, bool needPduMode)
 {
     if (Busy())
-        throw std::logic_error("a send is already under way: wait until it has finished");
+        throw std::logic_error("A message is already being sent: wait until that send has finished.");
     plan_ = std::move(plan);
     report_ = TSendReport{};
     next_ = 0;

@@ -97,6 +97,7 @@ private slots:
     void waitsForEarlierCommands();
     void pduNeverSoonerThan50msAfterTheCommand();
     void nothingWrittenBeforeThePrompt();
+    void secondSendRefused();
     void firstWriteFailurePropagates();
     void laterWriteFailureCancelsAndEnds();
     void abandonWhileAResultIsAwaited();
@@ -213,6 +214,16 @@ void TestSendExchange::exchange_data()
                                     "\r\n^BOOT:1\r\n\r\n> ", sent(2) + "\r\n+CREG: 1\r\n", Prompt,
                                     "\r\nRING\r\n" + sent(3)}
         << "AT+CMGF=0%0D " + allWrites << QString("333=%1/1 222=%1/2 111=%1/3").arg(ok) << done;
+    // A voice call that ends reports NO CARRIER (and often a vendor line)
+    // whatever command is pending: no part of this message's answer.
+    QTest::newRow("a call ends while the first result is awaited")
+        << false
+        << std::vector<std::string>{Prompt, "\r\nNO CARRIER\r\n\r\n+WIND: 6,1\r\n" + sent(1), Prompt,
+                                    "\r\nBUSY\r\n" + sent(2), Prompt, "\r\nNO ANSWER\r\n\r\nNO DIALTONE\r\n" + sent(3)}
+        << allWrites << QString("333=%1/1 222=%1/2 111=%1/3").arg(ok) << done;
+    QTest::newRow("a bare > line prompts, as SIMCom A76xx modems send it")
+        << false << std::vector<std::string>{"\r\n>\r\n", sent(4), "\r\n>\r\n", sent(5), "\r\n>\r\n", sent(6)}
+        << allWrites << QString("333=%1/4 222=%1/5 111=%1/6").arg(ok) << done;
     QTest::newRow("PDU mode refused: nothing more")
         << true << std::vector<std::string>{"\r\nERROR\r\n"} << QString("AT+CMGF=0%0D")
         << QString("333=%1/-1 222=%1/-1 111=%1/-1").arg(int(K::NotSent)) << int(TSendReport::TEnd::ModeRefused);
@@ -319,6 +330,19 @@ void TestSendExchange::nothingWrittenBeforeThePrompt()
     session.driver.OnTime();
     QCOMPARE(phone.writes.size(), std::size_t(2));
     QVERIFY(exchange.Busy());
+}
+
+void TestSendExchange::secondSendRefused()
+{
+    ScriptedPhone phone;
+    ScriptedSession session(phone);
+    TSendExchange &exchange = session.exchange;
+    exchange.Start(threeRecipients(), false);
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, exchange.Start(threeRecipients(), false));
+    // the first goes on untouched
+    QCOMPARE(phone.writes.size(), std::size_t(1));
+    QVERIFY(exchange.Busy());
+    QCOMPARE(int(exchange.Report().recipients.size()), 3);
 }
 
 void TestSendExchange::firstWriteFailurePropagates()
