@@ -3,6 +3,8 @@
 // Timing is not here: the engine has no clock; the service adds the delays.
 #pragma once
 
+#include "listingdialect.h"
+
 #include <QMap>
 
 enum class MissingOk {
@@ -15,6 +17,7 @@ struct AtBehaviour {
     bool echo = true;       // ATE state at power-on and after ATZ
     bool textMode = false;  // AT+CMGF state at power-on and after ATZ
     bool prompt = true;     // false: AT+CMGS never gets its "> "; only ESC ends it
+    bool barePrompt = false;  // the prompt as a line of its own, "\r\n>\r\n" (SIMCom A76xx)
     // V.250 abort: a character arriving while a command runs ends it with
     // ERROR and no effect. Off: such characters wait and run after it.
     bool abortOnInput = false;
@@ -24,4 +27,5 @@ struct AtBehaviour {
     MissingOk missingOk = MissingOk::Never;
     bool leadingBlank = false;  // information lines start with a blank
     bool crCrLf = false;        // reply lines end in CR CR LF
+    ListingDialect listing;     // how AT+CMGL / AT+CMGR entries are written
 };

@@ -102,6 +102,24 @@ QByteArray indexList(const QList<int> &indexes)
     return "(" + parts.join(',') + ")";
 }
 
+// A listing is one information response; each of its entries goes out as a
+// unit of its own, so that unsolicited lines can fall between two entries,
+// as they do on Huawei modems. The bytes are the same either way.
+QList<QByteArray> entryUnits(const QByteArray &framed)
+{
+    QList<QByteArray> units;
+    int from = 0;
+    for (int at = 1; at < int(framed.size()); ++at) {
+        const bool entry = framed[at - 1] == '\n' && (framed.mid(at, 6) == "+CMGL:" || framed.mid(at, 6) == "+CMGR:");
+        if (entry && at - from > 2) {
+            units += framed.mid(from, at - from);
+            from = at;
+        }
+    }
+    units += framed.mid(from);
+    return units;
+}
+
 bool isSubmitLine(const QByteArray &line)
 {
     const QByteArray upper = line.trimmed().toUpper();
@@ -332,7 +350,8 @@ void AtEngine::sendReply(const QByteArray &line, const QList<QByteArray> &info, 
                          AtOutput &out)
 {
     for (const QByteArray &l : info)
-        reply(AtWriteKind::Info, infoLine(l), out);
+        for (const QByteArray &unit : entryUnits(infoLine(l)))
+            reply(AtWriteKind::Info, unit, out);
     const bool leaveOut = result == Ok && !info.isEmpty() && behaviour_.missingOk == MissingOk::AfterAnyInfo;
     if (leaveOut) {
         out.events += event(AtEvent::Kind::Command, line, {}, QStringLiteral("OK left out"));
@@ -374,7 +393,7 @@ void AtEngine::runLine(const QByteArray &raw, bool overflow, AtOutput &out)
             return;
         }
         state_ = textMode_ ? State::Text : State::Pdu;
-        reply(AtWriteKind::Prompt, "\r\n> ", out);
+        reply(AtWriteKind::Prompt, behaviour_.barePrompt ? "\r\n>\r\n" : "\r\n> ", out);
         out.events += event(AtEvent::Kind::Command, line, "> ");
         return;
     }
@@ -610,16 +629,17 @@ QByteArray AtEngine::executeStorage(const QByteArray &u, QList<QByteArray> &info
     return Error;
 }
 
-// "+CMGL: <index>,<stat>,,<length>" or "+CMGR: <stat>,,<length>", each with
-// its PDU on the next line, all in one information response.
+// "+CMGL: <index>,<stat>,,<length>" or "+CMGR: <stat>,,<length>" (or the
+// behaviour's dialect of them), each with its PDU on the next line, all in
+// one information response.
 QByteArray AtEngine::listing(const QList<StoredMessage> &messages, bool withIndex) const
 {
     const QByteArray end = behaviour_.crCrLf ? "\r\r\n" : "\r\n";
     QByteArrayList lines;
     for (const StoredMessage &m : messages) {
-        const QByteArray head = withIndex ? "+CMGL: " + QByteArray::number(m.index) + "," : QByteArray("+CMGR: ");
-        lines += head + QByteArray::number(int(m.status)) + ",," + QByteArray::number(Inbox::tpduOctets(m.pdu));
-        lines += m.pdu;
+        const ListingDialect &dialect = behaviour_.listing;
+        lines += dialect.headerLine(withIndex, m.index, int(m.status), Inbox::tpduOctets(m.pdu));
+        lines += dialect.pduLine(m.index, m.pdu);
     }
     return lines.join(end);
 }

@@ -51,8 +51,8 @@ struct AtEvent {
 
 enum class AtWriteKind {
     Echo,    // characters typed, given back
-    Prompt,  // "\r\n> "
-    Info,    // an information line of a reply
+    Prompt,  // "\r\n> " (or "\r\n>\r\n")
+    Info,    // an information line of a reply, or one entry of a listing
     Final,   // a final result code
 };
 

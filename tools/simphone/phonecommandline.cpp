@@ -47,7 +47,7 @@ void addPhoneOptions(QCommandLineParser &parser)
     parser.addOptions({
         valued("path-file", "Also write the device path to <file>.", "file"),
         valued("log", "Append events and raw traffic to <file>.", "file"),
-        valued("profile", "instant (default), handset, usb-modem or flaky; see below.", "name"),
+        valued("profile", "instant (default), handset, usb-modem, flaky or huawei; see below.", "name"),
         flag("chunked", "Write each reply in 1..3 pieces (default)."),
         flag("no-chunk", "Write each reply in one piece."),
         valued("seed", "Seed for the reply splitting and the drawn delays.", "n"),
@@ -72,8 +72,14 @@ void addPhoneOptions(QCommandLineParser &parser)
         flag("abort-on-input", "A character arriving while a command runs aborts it: ERROR, no effect."),
         flag("queue-input", "Characters arriving while a command runs wait and run after it."),
         valued("unsolicited", "Send an unsolicited line every MS while idle (0: never).", "ms"),
-        valued("unsolicited-kinds", "Which lines, comma-separated: ring,cmti,rssi,boot,creg (default all).",
+        valued("unsolicited-kinds",
+               "Which lines, comma-separated: ring,cmti,rssi,boot,creg,mode,dsflowrpt,srvst,wind (default the "
+               "first five).",
                "list"),
+        valued("chatter",
+               "Lead the prompt, each information line or listing entry and each final result with an "
+               "unsolicited line, each with this chance; idle ticks too (0-100, drawn from the seed).",
+               "percent"),
         flag("unsolicited-in-replies",
              "Also one while a +CMGS result is pending and one between an information line and its OK."),
         flag("missing-ok", "Information replies come without their final OK."),
@@ -83,6 +89,21 @@ void addPhoneOptions(QCommandLineParser &parser)
         flag("no-leading-blank", "Information lines start at once."),
         flag("cr-cr-lf", "Reply lines end in CR CR LF."),
         flag("cr-lf", "Reply lines end in CR LF."),
+        flag("bare-prompt", "Prompt for the PDU with a line of its own, \"\\r\\n>\\r\\n\" (SIMCom A76xx)."),
+        valued("listing-header",
+               "AT+CMGL/AT+CMGR headers: 27005 (default), no-alpha, index-repeated (+CMGR: 4,1,,151), "
+               "length-only (+CMGR: 24), no-status (+CMGR: ,,92), blanks (+CMGL: 1, 0,, 35) or alpha "
+               "(a quoted name with a comma).",
+               "form"),
+        valued("listing-pdu", "PDU lines of AT+CMGL/AT+CMGR, comma-separated: lower, blanks, leading-quote, "
+                              "trailing-quote.",
+               "list"),
+        flag("listing-wrong-length", "Listing headers give a length one octet more than the PDU's."),
+        valued("unreadable", "List the PDU in slot N cut short (an odd number of digits). Repeatable.", "N"),
+        valued("call-ends",
+               "A voice call ends while the N-th submission's result is awaited (default the first): after "
+               "the Ctrl-Z, before +CMGS, the phone sends NO CARRIER, BUSY or NO ANSWER and \"+WIND: 6,1\".",
+               "no-carrier|busy|no-answer[:N]"),
     });
 }
 
@@ -207,6 +228,42 @@ bool phoneProfileFromOptions(const QCommandLineParser &parser, PhoneProfile *pro
         p.at.crCrLf = true;
     if (set("cr-lf"))
         p.at.crCrLf = false;
+    if (set("chatter")) {
+        bool ok = false;
+        p.chatterPercent = value("chatter").toInt(&ok);
+        if (!ok || p.chatterPercent < 0 || p.chatterPercent > 100) {
+            *error = QStringLiteral("--chatter takes a percentage 0-100, not \"%1\"").arg(value("chatter"));
+            return false;
+        }
+    }
+    if (set("bare-prompt"))
+        p.at.barePrompt = true;
+    if (set("listing-header") && !p.at.listing.setHeader(value("listing-header"))) {
+        *error = QStringLiteral("no listing header form \"%1\" (%2)")
+                     .arg(value("listing-header"), ListingDialect::headerNames().join(u", "));
+        return false;
+    }
+    if (set("listing-pdu") && !p.at.listing.setPdu(value("listing-pdu"))) {
+        *error = QStringLiteral("--listing-pdu takes some of %1, not \"%2\"")
+                     .arg(ListingDialect::pduNames().join(u','), value("listing-pdu"));
+        return false;
+    }
+    if (set("listing-wrong-length"))
+        p.at.listing.wrongLength = true;
+    for (const QString &n : parser.values(QStringLiteral("unreadable"))) {
+        bool ok = false;
+        const int slot = n.toInt(&ok);
+        if (!ok || slot < 1) {
+            *error = QStringLiteral("--unreadable takes a slot number from 1, not \"%1\"").arg(n);
+            return false;
+        }
+        p.at.listing.unreadable.insert(slot);
+    }
+    if (set("call-ends") && !p.callEnd.set(value("call-ends"))) {
+        *error = QStringLiteral("--call-ends takes %1, optionally :N with N from 1, not \"%2\"")
+                     .arg(CallEnd::kinds().join(u'|'), value("call-ends"));
+        return false;
+    }
     *profile = p;
     return true;
 }

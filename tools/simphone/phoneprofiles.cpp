@@ -18,6 +18,11 @@
 //            a +CMGS result is pending and one between an information line and
 //            its OK; "+CMGS: <mr>" comes without OK; information lines start
 //            with a blank.
+// huawei     A Huawei-style USB stick: chatters ^RSSI, ^BOOT, ^MODE and
+//            ^DSFLOWRPT at random moments, also inside answers (before the
+//            information lines, between them and the final, between two
+//            +CMGL entries, before the prompt); "> " after 150 ms, result after
+//            300 ms, replies after 20 ms; echo on, PDU mode.
 
 int DelayRange::draw(QRandomGenerator &random) const
 {
@@ -26,10 +31,29 @@ int DelayRange::draw(QRandomGenerator &random) const
     return minMs + int(random.bounded(quint32(maxMs - minMs + 1)));
 }
 
+QStringList CallEnd::kinds()
+{
+    return {QStringLiteral("no-carrier"), QStringLiteral("busy"), QStringLiteral("no-answer")};
+}
+
+bool CallEnd::set(const QString &text)
+{
+    const QStringList parts = text.split(u':');
+    const int kind = int(kinds().indexOf(parts.value(0)));
+    bool ok = parts.size() == 1;
+    const int n = parts.size() == 2 ? parts[1].toInt(&ok) : 1;
+    if (kind < 0 || parts.size() > 2 || !ok || n < 1)
+        return false;
+    static const char *const results[] = {"NO CARRIER", "BUSY", "NO ANSWER"};
+    result = results[kind];
+    submission = n;
+    return true;
+}
+
 QStringList PhoneProfile::names()
 {
     return {QStringLiteral("instant"), QStringLiteral("handset"), QStringLiteral("usb-modem"),
-            QStringLiteral("flaky")};
+            QStringLiteral("flaky"), QStringLiteral("huawei")};
 }
 
 std::optional<PhoneProfile> PhoneProfile::named(const QString &name)
@@ -65,6 +89,16 @@ std::optional<PhoneProfile> PhoneProfile::named(const QString &name)
         p.unsolicitedInReplies = true;
         return p;
     }
+    if (name == QLatin1String("huawei")) {
+        p.promptDelay = DelayRange::fixed(150);
+        p.resultDelay = DelayRange::fixed(300);
+        p.replyDelay = DelayRange::fixed(20);
+        p.unsolicitedEveryMs = 300;
+        p.unsolicitedKinds = {QStringLiteral("rssi"), QStringLiteral("boot"), QStringLiteral("mode"),
+                              QStringLiteral("dsflowrpt")};
+        p.chatterPercent = 40;
+        return p;
+    }
     return std::nullopt;
 }
 
@@ -82,6 +116,11 @@ QString PhoneProfile::summary()
         "             lines every 700 ms, also while a result is pending and between an\n"
         "             information line and its OK; no OK after +CMGS; information lines start\n"
         "             with a blank.\n"
+        "  huawei     ^RSSI, ^BOOT, ^MODE and ^DSFLOWRPT lines at random moments (from the\n"
+        "             seed), also inside answers: before the information lines, between\n"
+        "             them and the final, between two +CMGL entries, before the prompt;\n"
+        "             prompt after 150 ms, result after 300 ms, replies after 20 ms.\n"
+
         "Without --abort-on-input, characters that arrive while a command runs wait and\n"
         "run after it. Either way they are reported as EARLY INPUT lines.");
 }

@@ -22,6 +22,16 @@ struct DelayRange {
     int draw(QRandomGenerator &random) const;
 };
 
+// A voice call that ends while a submission's result is awaited: after the
+// PDU's Ctrl-Z, before "+CMGS: <mr>", the phone reports the end of the call
+// (V.250: NO CARRIER, BUSY, NO ANSWER) and a Wavecom-style "+WIND: 6,1".
+struct CallEnd {
+    QByteArray result;   // empty: no call ends
+    int submission = 1;  // the AT+CMGS, counted from 1, whose result it precedes
+    static QStringList kinds();  // no-carrier, busy, no-answer
+    bool set(const QString &text);  // "KIND" or "KIND:N"
+};
+
 struct PhoneProfile {
     QString name = QStringLiteral("instant");
     PhoneIdentity identity;
@@ -30,11 +40,16 @@ struct PhoneProfile {
     DelayRange resultDelay;  // from the Ctrl-Z to "+CMGS: <mr>" (the network)
     DelayRange replyDelay;   // from the CR of any other command to its reply
     int unsolicitedEveryMs = 0;  // while idle; 0: never
-    QStringList unsolicitedKinds;  // of UnsolicitedLines::kinds(); empty: all in turn
+    QStringList unsolicitedKinds;  // of UnsolicitedLines::kinds(); empty: ring, cmti, rssi, boot, creg in turn
     // One more unsolicited line while a +CMGS result is pending, and one
     // between an information line and its OK.
     bool unsolicitedInReplies = false;
     bool chunked = true;  // each reply unit in 1..3 pieces
+    // The chance, in percent, that an unsolicited line goes out right before
+    // a reply unit (the prompt, each information line or listing entry, the
+    // final result) and at each idle tick, drawn from the seed.
+    int chatterPercent = 0;
+    CallEnd callEnd;
 
     // Not manners of a kind of phone but its contents, set by options:
     QList<InboxFileEntry> inbox;     // in memory from the start, slots 1, 2, ...

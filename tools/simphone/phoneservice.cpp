@@ -9,7 +9,7 @@
 PhoneService::PhoneService(PhoneProfile profile, quint32 seed, QObject *parent)
     : QObject(parent), profile_(std::move(profile)), line_(new PtyLine(this)),
       engine_(profile_.identity, profile_.at), unsolicited_(profile_.unsolicitedKinds, seed + 1),
-      delays_(seed ^ 0x9e3779b9u), stepTimer_(new QTimer(this)), pendingResultTimer_(new QTimer(this)),
+      delays_(seed ^ 0x9e3779b9u), chatter_(seed + 2), idleChatter_(seed + 3), stepTimer_(new QTimer(this)), pendingResultTimer_(new QTimer(this)),
       idleTimer_(new QTimer(this)), announceTimer_(new QTimer(this)), arrivalTimer_(new QTimer(this))
 {
     clock_.start();
@@ -86,6 +86,8 @@ void PhoneService::runSteps()
             return;  // its timer runs
         armedStep_ = engine_.stepNumber();
         pendingResultTimer_->stop();
+        if (step == AtEngine::Step::SubmitResult)
+            endCallIfDue();
         const int ms = delayFor(step);
         if (ms > 0) {
             stepTimer_->start(ms);
@@ -110,6 +112,8 @@ void PhoneService::sendOut(const AtOutput &out)
     for (int i = 0; i < out.writes.size(); ++i) {
         const bool afterInfo = i > 0 && out.kinds[i - 1] == AtWriteKind::Info;
         if (profile_.unsolicitedInReplies && afterInfo && out.kinds[i] == AtWriteKind::Final)
+            sendUnsolicited();
+        if (out.kinds[i] != AtWriteKind::Echo && chatterDue(chatter_))
             sendUnsolicited();
         writer_->write(out.writes[i]);
     }
@@ -159,8 +163,27 @@ void PhoneService::announce()
 void PhoneService::onIdleTick()
 {
     // Not into a command the host is typing, nor into a reply.
-    if (engine_.idle() && writer_->idle())
+    if (engine_.idle() && writer_->idle() && (profile_.chatterPercent == 0 || chatterDue(idleChatter_)))
         sendUnsolicited();
+}
+
+bool PhoneService::chatterDue(QRandomGenerator &draw)
+{
+    return profile_.chatterPercent > 0 && int(draw.bounded(100u)) < profile_.chatterPercent;
+}
+
+void PhoneService::endCallIfDue()
+{
+    ++resultsAwaited_;
+    if (profile_.callEnd.result.isEmpty() || resultsAwaited_ != profile_.callEnd.submission)
+        return;
+    for (const QByteArray &line : {profile_.callEnd.result, QByteArray("+WIND: 6,1")}) {
+        AtEvent event;
+        event.kind = AtEvent::Kind::Unsolicited;
+        event.line = line;
+        writer_->write(engine_.framed(line));
+        record(event);
+    }
 }
 
 void PhoneService::sendUnsolicited()

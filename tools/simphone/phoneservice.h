@@ -58,6 +58,11 @@ private:
     void announce();
     void onArrivalDue();
     void sendUnsolicited();
+    // The profile's chance, drawn. Idle ticks draw from a generator of their
+    // own, so where lines fall inside answers depends on the seed alone.
+    bool chatterDue(QRandomGenerator &draw);
+    // The end of a call, when the profile has one for this submission.
+    void endCallIfDue();
     void onIdleTick();
     void record(const AtEvent &event);
     int delayFor(AtEngine::Step step);
@@ -69,6 +74,9 @@ private:
     AtEngine engine_;
     UnsolicitedLines unsolicited_;
     QRandomGenerator delays_;
+    QRandomGenerator chatter_;
+    QRandomGenerator idleChatter_;
+    int resultsAwaited_ = 0;  // submissions that reached their Ctrl-Z
     QTimer *stepTimer_;
     QTimer *pendingResultTimer_;  // the unsolicited line while a result is pending
     QTimer *idleTimer_;

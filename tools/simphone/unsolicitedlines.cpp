@@ -1,14 +1,15 @@
 #include "unsolicitedlines.h"
 
 UnsolicitedLines::UnsolicitedLines(const QStringList &kinds, quint32 seed)
-    : kinds_(kinds.isEmpty() ? UnsolicitedLines::kinds() : kinds), random_(seed)
+    : kinds_(kinds.isEmpty() ? UnsolicitedLines::kinds().mid(0, 5) : kinds), random_(seed)
 {
 }
 
 QStringList UnsolicitedLines::kinds()
 {
-    return {QStringLiteral("ring"), QStringLiteral("cmti"), QStringLiteral("rssi"), QStringLiteral("boot"),
-            QStringLiteral("creg")};
+    return {QStringLiteral("ring"), QStringLiteral("cmti"),      QStringLiteral("rssi"),
+            QStringLiteral("boot"), QStringLiteral("creg"),      QStringLiteral("mode"),
+            QStringLiteral("dsflowrpt"), QStringLiteral("srvst"), QStringLiteral("wind")};
 }
 
 QByteArray UnsolicitedLines::next()
@@ -22,5 +23,14 @@ QByteArray UnsolicitedLines::next()
         return "^RSSI:" + QByteArray::number(8 + int(random_.bounded(24u)));  // 27.007 +CSQ scale
     if (kind == QLatin1String("boot"))
         return "^BOOT:20415093,0,0,0,72";
+    if (kind == QLatin1String("mode"))
+        return "^MODE:" + QByteArray(random_.bounded(2u) ? "5,4" : "3,3");  // WCDMA / GSM-GPRS-EDGE
+    if (kind == QLatin1String("dsflowrpt"))
+        return "^DSFLOWRPT:0000" + QByteArray::number(random_.bounded(0x10000u), 16).rightJustified(4, '0').toUpper() +
+               ",00000000,00000000,0000000000000000,0000000000000000,0003E800,0003E800";
+    if (kind == QLatin1String("srvst"))
+        return "^SRVST:2";
+    if (kind == QLatin1String("wind"))
+        return "+WIND: 4";  // Wavecom: the modem is ready
     return "+CREG: 1";
 }

@@ -1,6 +1,7 @@
 // The lines a phone sends on its own (TS 27.007 / 27.005 unsolicited result
 // codes and vendor lines), handed out in turn: RING, +CMTI with a growing
-// index, ^RSSI with a varying level, ^BOOT, +CREG.
+// index, ^RSSI with a varying level, ^BOOT, +CREG, Huawei's ^MODE, ^DSFLOWRPT
+// and ^SRVST, Wavecom's +WIND.
 #pragma once
 
 #include <QByteArray>
@@ -9,7 +10,7 @@
 
 class UnsolicitedLines {
 public:
-    // kinds: some of kinds(); empty for all of them.
+    // kinds: some of kinds(); empty for the first five (ring to creg) in turn.
     UnsolicitedLines(const QStringList &kinds, quint32 seed);
 
     static QStringList kinds();
