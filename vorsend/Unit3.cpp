@@ -2,47 +2,23 @@
 // fields and the PDU. See Unit3.h for the contract of each function.
 #include "Unit3.h"
 
+#include "addressfield.h"
+#include "ansialphabet.h"
+#include "gsmalphabet.h"
+#include "septetpacking.h"
+#include "windows1252.h"
+
 #include <vector>
 
 int GsmToAnsi[128];
 int AnsiToGsm[256];
 
-const char *const ProductWebAddress = "www.quenzar.example.org";
-const std::string MessageSignature =
-    std::string(" SMS Sent by PC Using Quenzar_SMS_Sender of ") + ProductWebAddress;
-
-namespace {
-
-// The GSM 7-bit default alphabet (3GPP TS 23.038 6.2.1, basic character set)
-// in Windows-1252 codes; -1 for the capital Greek letters Windows-1252 lacks
-// and for 27, the escape to the extension table.
-const int DefaultAlphabet[128] = {
-    // 0x00: @ £ $ ¥ è é ù ì ò Ç LF Ø ø CR Å å
-    64, 163, 36, 165, 232, 233, 249, 236, 242, 199, 10, 216, 248, 13, 197, 229,
-    // 0x10: Δ _ Φ Γ Λ Ω Π Ψ Σ Θ Ξ ESC Æ æ ß É
-    -1, 95, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 198, 230, 223, 201,
-    // 0x20: space ! " # ¤ % & ' ( ) * + , - . /
-    32, 33, 34, 35, 164, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47,
-    // 0x30: 0 … 9 : ; < = > ?
-    48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63,
-    // 0x40: ¡ A … O
-    161, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79,
-    // 0x50: P … Z Ä Ö Ñ Ü §
-    80, 81, 82, 83, 84, 85, 86, 87, 88, 89, 90, 196, 214, 209, 220, 167,
-    // 0x60: ¿ a … o
-    191, 97, 98, 99, 100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111,
-    // 0x70: p … z ä ö ñ ü à
-    112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 228, 246, 241, 252, 224,
-};
-
-const int EscapeCode = 27;
-
-} // namespace
-
 void BuildGsmTables()
 {
-    for (int c = 0; c < 128; ++c)
-        GsmToAnsi[c] = DefaultAlphabet[c];
+    // The codec's basic table seen through Windows-1252: -1 for the capital
+    // Greek letters Windows-1252 lacks and for the escape.
+    for (unsigned c = 0; c < 128; ++c)
+        GsmToAnsi[c] = c == GsmEscape ? -1 : Windows1252Byte(GsmBasicChar(c));
     // Ascending order: a character listed twice would keep the higher code.
     for (int c = 0; c < 128; ++c)
         if (GsmToAnsi[c] != -1)
@@ -52,19 +28,8 @@ void BuildGsmTables()
 int GsmExtensionCode(unsigned char ansi)
 {
     // 3GPP TS 23.038 6.2.1.1, the extension table reached through escape 27.
-    switch (ansi) {
-    case 12:  return 10;   // form feed
-    case 94:  return 20;   // ^
-    case 123: return 40;   // {
-    case 125: return 41;   // }
-    case 92:  return 47;   // backslash
-    case 91:  return 60;   // [
-    case 126: return 61;   // ~
-    case 93:  return 62;   // ]
-    case 124: return 64;   // |
-    case 128: return 101;  // euro sign
-    default:  return -1;
-    }
+    unsigned char septets[2];
+    return GsmSeptetsOfAnsi(ansi, septets) == 2 ? septets[1] : -1;
 }
 
 // ---- bit texts -------------------------------------------------------------
@@ -154,47 +119,27 @@ TUserData EncodeUserData(const std::string &text)
 {
     BuildGsmTables();
 
-    // One 7-digit bit text per septet; escape pairs give two.
-    std::vector<std::string> S;
-    S.reserve(text.size() * 2);
+    // Escape pairs give two septets; a character outside the alphabet is
+    // code 0 of AnsiToGsm ("@"), the callers having refused such texts.
+    std::vector<unsigned char> septets;
+    septets.reserve(text.size() * 2);
     for (const char ch : text) {
         const unsigned char code = static_cast<unsigned char>(ch);
         const int extension = GsmExtensionCode(code);
         if (extension != -1) {
-            S.push_back(rightmost(IntToBin8(EscapeCode), 7));
-            S.push_back(rightmost(IntToBin8(extension), 7));
+            septets.push_back(GsmEscape);
+            septets.push_back(static_cast<unsigned char>(extension));
         } else {
-            S.push_back(rightmost(IntToBin8(AnsiToGsm[code]), 7));
+            septets.push_back(static_cast<unsigned char>(AnsiToGsm[code] & 0x7F));
         }
     }
 
     TUserData result;
-    const int n = int(S.size());
-    result.septets = n;
-    if (n == 0)
-        return result;
-
-    // TS 23.038 6.1.2.1: each octet takes the low bits of the next septet
-    // above what is left of the current one; every eighth septet has been
-    // used up by its predecessor and a new group of eight starts after it.
-    // Each octet's bit text goes straight into the hex text.
-    result.hex.reserve(std::size_t(n) * 2);
-    int j = 1;
-    int a = 1;
-    while (j <= n - 1) {
-        if (j > 1 && j % 8 == 0) {
-            a = 1;
-            ++j;
-            continue;
-        }
-        result.hex += hex2(BinToInt(rightmost(S[j], a) + S[j - 1]));
-        S[j].resize(S[j].size() - std::size_t(a));
-        ++a;
-        ++j;
-    }
-    // Bits of the last septet not yet written, zero-filled on the high side.
-    if (!S[n - 1].empty())
-        result.hex += hex2(BinToInt(S[n - 1]));
+    result.septets = int(septets.size());
+    const std::vector<unsigned char> octets = PackSeptets(septets, 0);
+    result.hex.reserve(octets.size() * 2);
+    for (const unsigned char o : octets)
+        result.hex += hex2(o);
     return result;
 }
 
@@ -205,18 +150,15 @@ std::string EncodeSemiOctets(const std::string &number)
     const std::size_t len = number.size();
     if (len == 0 || len > 15)
         return std::string();
-
-    auto nibble = [&number](std::size_t i) {
-        return rightmost(CharToBin8(static_cast<unsigned char>(number[i])), 4);
-    };
+    // A character's semi-octet is its low four bits: the digit for 0-9.
+    std::vector<unsigned char> nibbles;
+    nibbles.reserve(len);
+    for (const char c : number)
+        nibbles.push_back(static_cast<unsigned char>(c & 0x0F));
     std::string hex;
     hex.reserve(len + 1);
-    for (std::size_t k = 1; k <= (len + 1) / 2; ++k) {
-        // First digit in the low half; "1111" fills an odd count's last octet.
-        const std::string octet = 2 * k <= len ? nibble(2 * k - 1) + nibble(2 * k - 2)
-                                               : "1111" + nibble(len - 1);
-        hex += hex2(Bin8ToByte(octet));
-    }
+    for (const unsigned char o : PackSemiOctets(nibbles))
+        hex += hex2(o);
     return hex;
 }
 

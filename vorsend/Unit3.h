@@ -1,9 +1,13 @@
-// SMS-SUBMIT encoder: GSM 7-bit default alphabet (3GPP TS 23.038) and the
-// PDU fields of 3GPP TS 23.040. Texts are 8-bit Windows-1252 byte strings.
-// The bit work is done on "bit texts" (strings of '0' and '1', most
-// significant digit first), the way the original encoder did it.
+// The window's SMS-SUBMIT encoder: GSM 7-bit default alphabet (3GPP TS
+// 23.038) and the PDU fields of 3GPP TS 23.040. Texts are 8-bit Windows-1252
+// byte strings. The alphabet, the septet packing and the semi-octets are the
+// codec's (sms/); this keeps the window's own interface to them, the tables
+// indexed by Windows-1252 code and the "bit texts" (strings of '0' and '1',
+// most significant digit first) of the original encoder.
 // Nothing here knows about windows or serial ports.
 #pragma once
+
+#include "messagesignature.h"
 
 #include <string>
 
@@ -46,7 +50,3 @@ struct TSubmitPdu {
 };
 TSubmitPdu BuildSubmitPdu(const std::string &centre, const std::string &recipient,
                           const std::string &text);
-
-// Fixed tail of every message. ProductWebAddress ends it.
-extern const char *const ProductWebAddress;
-extern const std::string MessageSignature;

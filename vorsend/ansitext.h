@@ -1,5 +1,5 @@
 // Windows-1252, the 8-bit character set of every text the program sends,
-// and the Unicode text of the widgets.
+// and the Unicode text of the widgets: QString views of the codec's table.
 #pragma once
 
 #include <QString>

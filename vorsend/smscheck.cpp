@@ -1,34 +1,18 @@
 #include "smscheck.h"
 
-#include "Unit3.h"
+#include "ansitext.h"
 
-bool IsDialableNumber(const std::string &number)
+QString CharacterRefusal(const QString &notInWindows1252, const std::string &text)
 {
-    if (number.empty() || number.size() > size_t(MaxNumberDigits))
-        return false;
-    for (char c : number)
-        if (c < '0' || c > '9')
-            return false;
-    return true;
-}
-
-namespace {
-
-// GSM code 0 is "@" itself; for any other character, code 0 in AnsiToGsm
-// means the alphabet has no place for it.
-bool inGsmAlphabet(unsigned char c)
-{
-    return c == '@' || AnsiToGsm[c] != 0 || GsmExtensionCode(c) >= 0;
-}
-
-}  // namespace
-
-std::string CharsOutsideGsmAlphabet(const std::string &text)
-{
-    BuildGsmTables();
-    std::string out;
-    for (unsigned char c : text)
-        if (!inGsmAlphabet(c) && out.find(char(c)) == std::string::npos)
-            out.push_back(char(c));
-    return out;
+    const QString notInGsm = FromAnsi(CharsOutsideGsmAlphabet(text));
+    if (notInWindows1252.isEmpty() && notInGsm.isEmpty())
+        return {};
+    QString out = QStringLiteral("The message cannot be sent: it holds characters an SMS from this program "
+                                 "cannot carry: ")
+                  + notInWindows1252 + notInGsm;
+    if (!notInWindows1252.isEmpty())
+        out += QStringLiteral("\nNot in Windows-1252, the character set the program sends: ") + notInWindows1252;
+    if (!notInGsm.isEmpty())
+        out += QStringLiteral("\nNot in the GSM 7-bit alphabet: ") + notInGsm;
+    return out + QStringLiteral("\nNothing was sent.");
 }

@@ -12,33 +12,18 @@ struct TReading {
     int octet = -1;
 };
 
-// The first octet of the TPDU tells SUBMIT from DELIVER; a PDU that is
-// neither is reported as the SUBMIT reader finds it.
-TReading readAs(const QByteArray &hex, CentrePart centre)
+// The first octet of the TPDU tells SUBMIT, DELIVER and STATUS-REPORT apart.
+TReading readAs(const QByteArray &hex, TCentrePart centre)
 {
-    const bool withCentre = centre == CentrePart::Present;
+    TReadOptions options;
+    options.centre = centre;
+    const TPduReading r = ReadPdu(hex.toStdString(), options);
     TReading reading;
-    const PduDecodeResult submit = PduDecoder::decode(hex, -1, centre, Alphabets::Any);
-    if (submit.ok()) {
-        reading.ok = true;
-        reading.lines = DescribeSubmit(submit.pdu, withCentre);
-        return reading;
-    }
-    if (submit.error == PduError::NotSubmit) {
-        const DeliverDecodeResult deliver = PduDecoder::decodeDeliver(hex, centre, Alphabets::Any);
-        if (deliver.ok()) {
-            reading.ok = true;
-            reading.lines = DescribeDeliver(deliver.pdu, withCentre);
-            return reading;
-        }
-        if (deliver.error != PduError::NotDeliver) {
-            reading.error = deliver.message;
-            reading.octet = deliver.octet;
-            return reading;
-        }
-    }
-    reading.error = submit.message;
-    reading.octet = submit.octet;
+    reading.ok = r.ok();
+    if (r.ok())
+        reading.lines = DescribePdu(r.pdu, centre == TCentrePart::Present);
+    reading.error = QString::fromStdString(r.message);
+    reading.octet = r.octet;
     return reading;
 }
 
@@ -55,10 +40,10 @@ int RunDecode(const std::string &text, TArguments::TCentrePart centrePart)
         return 2;
     }
     using P = TArguments::TCentrePart;
-    TReading reading = readAs(hex, centrePart == P::Absent ? CentrePart::Absent : CentrePart::Present);
+    TReading reading = readAs(hex, centrePart == P::Absent ? TCentrePart::Absent : TCentrePart::Present);
     if (!reading.ok && centrePart == P::Guess) {
         // Without a centre part the first octet would be read as its length.
-        TReading bare = readAs(hex, CentrePart::Absent);
+        TReading bare = readAs(hex, TCentrePart::Absent);
         if (bare.ok)
             reading = bare;
     }

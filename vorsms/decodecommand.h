@@ -1,4 +1,4 @@
-// vorsms decode: an SMS-SUBMIT or SMS-DELIVER PDU, field by field.
+// vorsms decode: an SMS-SUBMIT, SMS-DELIVER or SMS-STATUS-REPORT PDU, field by field.
 #pragma once
 
 #include "arguments.h"

@@ -1,7 +1,8 @@
 #include "inboxmessages.h"
 
-#include "centretime.h"
-#include "pdudecoder.h"
+#include "deliverystatus.h"
+#include "pdureader.h"
+#include "smstime.h"
 
 #include <QMap>
 
@@ -17,49 +18,83 @@ QString numberType(int type)
     return QLatin1String(names[(type >> 4) & 0x7]);
 }
 
-QString encodingName(UserDataCoding coding)
+QString encodingName(TUserDataCoding coding)
 {
     switch (coding) {
-    case UserDataCoding::Gsm7: return QStringLiteral("gsm");
-    case UserDataCoding::Ucs2: return QStringLiteral("ucs2");
-    case UserDataCoding::EightBit: return QStringLiteral("8bit");
+    case TUserDataCoding::Gsm7: return QStringLiteral("gsm");
+    case TUserDataCoding::Ucs2: return QStringLiteral("ucs2");
+    case TUserDataCoding::EightBit: return QStringLiteral("8bit");
     }
     return {};
 }
 
-QString partText(const DeliverPdu &pdu)
+QString partText(const TPdu &pdu)
 {
-    return pdu.coding == UserDataCoding::EightBit ? QString::fromLatin1(pdu.data.toHex().toUpper()) : pdu.text;
+    const TPduUserData &u = pdu.userData;
+    if (u.coding != TUserDataCoding::EightBit)
+        return QString::fromStdString(u.text);
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char *>(u.data.data()), qsizetype(u.data.size())).toHex().toUpper());
+}
+
+QString isoTime(const std::vector<unsigned char> &octets)
+{
+    return octets.size() == 7 ? QString::fromStdString(SmsTimeIso(ReadSmsTime(octets.data()))) : QString();
 }
 
 struct TPart {
     TStoredPdu stored;
-    DeliverPdu pdu;
+    TPdu pdu;
 };
+
+TInboxKind kindOf(TTpduType type)
+{
+    switch (type) {
+    case TTpduType::Submit: return TInboxKind::Outgoing;
+    case TTpduType::StatusReport: return TInboxKind::Report;
+    case TTpduType::Deliver: break;
+    }
+    return TInboxKind::Received;
+}
 
 TInboxMessage fromPart(const TPart &p)
 {
     TInboxMessage m;
+    m.kind = kindOf(p.pdu.type);
     m.indexes = {p.stored.index};
     m.status = p.stored.status;
-    m.sender = p.pdu.sender;
-    m.senderType = numberType(p.pdu.senderType);
-    m.centre = p.pdu.centre;
-    m.time = CentreTimeIso(p.pdu.timestamp);
-    m.encoding = encodingName(p.pdu.coding);
+    m.sender = QString::fromStdString(p.pdu.address.text);
+    m.senderType = numberType(p.pdu.address.type);
+    m.centre = QString::fromStdString(p.pdu.centre);
+    m.time = isoTime(p.pdu.centreTimeOctets);
+    m.encoding = encodingName(p.pdu.userData.coding);
     m.text = partText(p.pdu);
+    if (!p.stored.note.empty())
+        m.notes << QString::fromStdString(p.stored.note);
+    for (const std::string &note : p.pdu.notes)
+        m.notes << QString::fromStdString(note);
+    if (m.kind == TInboxKind::Report) {
+        m.reference = p.pdu.reference;
+        m.reportStatus = p.pdu.status;
+        m.outcome = QLatin1String(DeliveryClassName(DeliveryClassOf(p.pdu.status)));
+        m.outcomeWords = QString::fromStdString(DeliveryStatusWords(p.pdu.status));
+        m.discharged = isoTime(p.pdu.dischargeTimeOctets);
+        if (!p.pdu.userData.present)
+            m.text.clear();
+    }
     return m;
 }
 
-// Parts of one message: same sender, reference and part count (TS 23.040
-// 9.2.3.24.1: the reference is unique per sender only).
+// Parts of one message: same kind, address, reference and part count (TS
+// 23.040 9.2.3.24.1: the reference is unique per sender only).
 struct TKey {
-    QString sender;
+    int kind;
+    QString address;
     int reference;
     int total;
     bool operator<(const TKey &o) const
     {
-        return std::tie(sender, reference, total) < std::tie(o.sender, o.reference, o.total);
+        return std::tie(kind, address, reference, total) < std::tie(o.kind, o.address, o.reference, o.total);
     }
 };
 
@@ -67,8 +102,8 @@ TInboxMessage joined(const QList<TPart> &parts, int total)
 {
     QMap<int, const TPart *> byNumber;
     for (const TPart &p : parts)
-        if (!byNumber.contains(p.pdu.concatenation.part))  // a part stored twice counts once
-            byNumber.insert(p.pdu.concatenation.part, &p);
+        if (!byNumber.contains(p.pdu.userData.concatenation.part))  // a part stored twice counts once
+            byNumber.insert(p.pdu.userData.concatenation.part, &p);
     TInboxMessage m = fromPart(*byNumber.first());
     m.indexes.clear();
     m.text.clear();
@@ -90,6 +125,16 @@ TInboxMessage joined(const QList<TPart> &parts, int total)
     return m;
 }
 
+TInboxMessage unreadable(const TStoredPdu &s, const QString &why)
+{
+    TInboxMessage bad;
+    bad.indexes = {s.index};
+    bad.status = s.status;
+    bad.error = why;
+    bad.pdu = QString::fromStdString(s.pdu);
+    return bad;
+}
+
 }  // namespace
 
 QString StatusName(int status)
@@ -97,8 +142,8 @@ QString StatusName(int status)
     switch (status) {
     case 0: return QStringLiteral("unread");
     case 1: return QStringLiteral("read");
-    case 2: return QStringLiteral("unsent");
-    case 3: return QStringLiteral("sent");
+    case 2: return QStringLiteral("stored unsent");
+    case 3: return QStringLiteral("stored sent");
     }
     return QStringLiteral("status %1").arg(status);
 }
@@ -108,23 +153,22 @@ QList<TInboxMessage> InboxMessages(const std::vector<TStoredPdu> &stored)
     QList<TInboxMessage> out;
     QMap<TKey, QList<TPart>> groups;
     for (const TStoredPdu &s : stored) {
-        const DeliverDecodeResult r =
-            PduDecoder::decodeDeliver(QByteArray::fromStdString(s.pdu), CentrePart::Present, Alphabets::Any);
-        if (!r.ok()) {
-            TInboxMessage bad;
-            bad.indexes = {s.index};
-            bad.status = s.status;
-            bad.error = QStringLiteral("octet %1: %2").arg(r.octet + 1).arg(r.message);
-            bad.pdu = QString::fromStdString(s.pdu);
-            out << bad;
+        if (!s.error.empty()) {
+            out << unreadable(s, QString::fromStdString(s.error));
             continue;
         }
-        const Concatenation &c = r.pdu.concatenation;
+        const TPduReading r = ReadPdu(s.pdu);
+        if (!r.ok()) {
+            out << unreadable(s, QStringLiteral("octet %1: %2").arg(r.octet + 1).arg(QString::fromStdString(r.message)));
+            continue;
+        }
+        const TConcatenation &c = r.pdu.userData.concatenation;
         if (!c.present() || c.total == 1) {
             out << fromPart({s, r.pdu});
             continue;
         }
-        groups[{r.pdu.sender, c.reference, c.total}] << TPart{s, r.pdu};
+        groups[{int(r.pdu.type), QString::fromStdString(r.pdu.address.text), c.reference, c.total}]
+            << TPart{s, r.pdu};
     }
     for (auto it = groups.cbegin(); it != groups.cend(); ++it)
         out << joined(it.value(), it.key().total);

@@ -22,6 +22,55 @@ QJsonArray jsonNumbers(const QList<int> &list)
     return out;
 }
 
+QString kindName(TInboxKind kind)
+{
+    switch (kind) {
+    case TInboxKind::Outgoing: return QStringLiteral("outgoing");
+    case TInboxKind::Report: return QStringLiteral("report");
+    case TInboxKind::Received: break;
+    }
+    return QStringLiteral("received");
+}
+
+QString orNot(const QString &value, const char *otherwise)
+{
+    return value.isEmpty() ? QLatin1String(otherwise) : value;
+}
+
+// A text's line breaks as \n, continuation lines indented by two blanks.
+QString indented(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text.replace(QLatin1Char('\n'), QStringLiteral("\n  "));
+}
+
+void partsAndText(QStringList &out, const TInboxMessage &m)
+{
+    out << QStringLiteral("encoding: %1").arg(m.encoding);
+    QString parts = QStringLiteral("parts: %1/%2").arg(m.partsHave).arg(m.partsTotal);
+    if (!m.missing.isEmpty())
+        parts += QStringLiteral(", missing %1").arg(numbers(m.missing));
+    out << parts;
+    out << QStringLiteral("%1: %2")
+               .arg(m.encoding == QLatin1String("8bit") ? QStringLiteral("data") : QStringLiteral("text"),
+                    indented(m.text));
+}
+
+void reportLines(QStringList &out, const TInboxMessage &m)
+{
+    out << QStringLiteral("report on: message reference %1").arg(m.reference);
+    out << QStringLiteral("to: %1 (%2)").arg(m.sender, m.senderType);
+    out << QStringLiteral("outcome: %1 (status %2: %3)")
+               .arg(m.outcome)
+               .arg(m.reportStatus, 2, 16, QLatin1Char('0'))
+               .arg(m.outcomeWords);
+    out << QStringLiteral("centre: %1").arg(orNot(m.centre, "none given"));
+    out << QStringLiteral("submitted: %1").arg(orNot(m.time, "not readable"));
+    out << QStringLiteral("discharged: %1").arg(orNot(m.discharged, "not readable"));
+    if (!m.text.isEmpty())
+        out << QStringLiteral("text: %1").arg(indented(m.text));
+}
+
 }  // namespace
 
 QStringList MessageBlock(const TInboxMessage &m)
@@ -34,19 +83,24 @@ QStringList MessageBlock(const TInboxMessage &m)
         out << QStringLiteral("pdu: %1").arg(m.pdu);
         return out;
     }
-    out << QStringLiteral("from: %1 (%2)").arg(m.sender, m.senderType);
-    out << QStringLiteral("centre: %1").arg(m.centre.isEmpty() ? QStringLiteral("none given") : m.centre);
-    out << QStringLiteral("time: %1").arg(m.time.isEmpty() ? QStringLiteral("not readable") : m.time);
-    out << QStringLiteral("encoding: %1").arg(m.encoding);
-    QString parts = QStringLiteral("parts: %1/%2").arg(m.partsHave).arg(m.partsTotal);
-    if (!m.missing.isEmpty())
-        parts += QStringLiteral(", missing %1").arg(numbers(m.missing));
-    out << parts;
-    QString text = m.text;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    out << QStringLiteral("%1: %2")
-               .arg(m.encoding == QLatin1String("8bit") ? QStringLiteral("data") : QStringLiteral("text"),
-                    text.replace(QLatin1Char('\n'), QStringLiteral("\n  ")));
+    switch (m.kind) {
+    case TInboxKind::Received:
+        out << QStringLiteral("from: %1 (%2)").arg(m.sender, m.senderType);
+        out << QStringLiteral("centre: %1").arg(orNot(m.centre, "none given"));
+        out << QStringLiteral("time: %1").arg(orNot(m.time, "not readable"));
+        partsAndText(out, m);
+        break;
+    case TInboxKind::Outgoing:
+        out << QStringLiteral("to: %1 (%2)").arg(m.sender, m.senderType);
+        out << QStringLiteral("centre: %1").arg(orNot(m.centre, "none given"));
+        partsAndText(out, m);
+        break;
+    case TInboxKind::Report:
+        reportLines(out, m);
+        break;
+    }
+    for (const QString &note : m.notes)
+        out << QStringLiteral("note: %1").arg(note);
     return out;
 }
 
@@ -55,19 +109,38 @@ QString MessageJson(const TInboxMessage &m)
     QJsonObject o;
     o.insert(QStringLiteral("indexes"), jsonNumbers(m.indexes));
     o.insert(QStringLiteral("status"), StatusName(m.status));
+    const auto time = [](const QString &t) { return t.isEmpty() ? QJsonValue() : QJsonValue(t); };
     if (!m.error.isEmpty()) {
         o.insert(QStringLiteral("error"), m.error);
         o.insert(QStringLiteral("pdu"), m.pdu);
-    } else {
+        return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+    }
+    o.insert(QStringLiteral("kind"), kindName(m.kind));
+    o.insert(QStringLiteral("centre"), m.centre);
+    o.insert(QStringLiteral("notes"), QJsonArray::fromStringList(m.notes));
+    if (m.kind == TInboxKind::Received) {
         o.insert(QStringLiteral("sender"), m.sender);
         o.insert(QStringLiteral("sender_type"), m.senderType);
-        o.insert(QStringLiteral("centre"), m.centre);
-        o.insert(QStringLiteral("time"), m.time.isEmpty() ? QJsonValue() : QJsonValue(m.time));
-        o.insert(QStringLiteral("encoding"), m.encoding);
-        o.insert(QStringLiteral("parts"),
-                 QJsonObject{{QStringLiteral("have"), m.partsHave}, {QStringLiteral("total"), m.partsTotal}});
-        o.insert(QStringLiteral("missing"), jsonNumbers(m.missing));
-        o.insert(QStringLiteral("text"), m.text);
+        o.insert(QStringLiteral("time"), time(m.time));
+    } else {
+        o.insert(QStringLiteral("recipient"), m.sender);
+        o.insert(QStringLiteral("recipient_type"), m.senderType);
     }
+    if (m.kind == TInboxKind::Report) {
+        o.insert(QStringLiteral("reference"), m.reference);
+        o.insert(QStringLiteral("outcome"), m.outcome);
+        o.insert(QStringLiteral("status_value"), m.reportStatus);
+        o.insert(QStringLiteral("status_words"), m.outcomeWords);
+        o.insert(QStringLiteral("submitted"), time(m.time));
+        o.insert(QStringLiteral("discharged"), time(m.discharged));
+        if (!m.text.isEmpty())
+            o.insert(QStringLiteral("text"), m.text);
+        return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+    }
+    o.insert(QStringLiteral("encoding"), m.encoding);
+    o.insert(QStringLiteral("parts"),
+             QJsonObject{{QStringLiteral("have"), m.partsHave}, {QStringLiteral("total"), m.partsTotal}});
+    o.insert(QStringLiteral("missing"), jsonNumbers(m.missing));
+    o.insert(QStringLiteral("text"), m.text);
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }

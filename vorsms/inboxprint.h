@@ -6,10 +6,20 @@
 
 #include <QStringList>
 
-// index: 4,5,6 / status / from / centre / time / encoding / parts / text;
-// continuation lines of the text indented by two blanks.
+// Received: index / status / from / centre / time / encoding / parts / text.
+// Outgoing: index / status / to / centre / encoding / parts / text.
+// Report: index / status / report on / to / outcome / centre / submitted /
+// discharged, and text when the report carries one.
+// Then a "note:" line for each note; continuation lines of a text indented
+// by two blanks.
 QStringList MessageBlock(const TInboxMessage &message);
 
-// {"indexes":[4,5,6],"status":"read","sender":..,"sender_type":..,"centre":..,
-//  "time":..,"encoding":..,"parts":{"have":3,"total":3},"missing":[],"text":..}
+// One object: "indexes", "status", "kind" (received, outgoing, report),
+// "centre", "notes", then
+//   received: "sender", "sender_type", "time", "encoding", "parts" {"have",
+//             "total"}, "missing", "text";
+//   outgoing: "recipient", "recipient_type", "encoding", "parts", "missing", "text";
+//   report:   "recipient", "recipient_type", "reference", "outcome",
+//             "status_value", "status_words", "submitted", "discharged" [, "text"].
+// An unreadable entry: "indexes", "status", "error", "pdu".
 QString MessageJson(const TInboxMessage &message);

@@ -1,8 +1,8 @@
 #include "messagecheck.h"
 
-#include "Unit3.h"
-#include "ansitext.h"
-#include "smscheck.h"
+#include "messagesignature.h"
+#include "numberrule.h"
+#include "windows1252.h"
 
 #include <stdexcept>
 
@@ -28,7 +28,7 @@ std::vector<TAddressedMessage> EncodedMessages(const TMessageRequest &request, u
     checkNumbers(request);
     QString text = request.text;
     if (request.signature)
-        text += FromAnsi(MessageSignature);
+        text += QString::fromStdString(Windows1252ToUtf8(MessageSignature));
     const std::string utf8 = text.toStdString();
 
     std::vector<TAddressedMessage> messages;

@@ -1,6 +1,14 @@
 #include "pdufieldwords.h"
 
+#include "deliverystatus.h"
+
 namespace {
+
+QString hexOf(const std::vector<unsigned char> &octets, char separator = 0)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(octets.data()), qsizetype(octets.size()));
+    return QString::fromLatin1(separator ? bytes.toHex(separator).toUpper() : bytes.toHex().toUpper());
+}
 
 QString hexOctet(int v) { return QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper(); }
 
@@ -25,13 +33,13 @@ QString typeOfAddress(int type)
     return QStringLiteral("type %1: %2, %3").arg(hexOctet(type), QLatin1String(numbers[(type >> 4) & 0x7]), plan);
 }
 
-QString centreLine(const QString &centre, int type, bool withCentre)
+QString centreLine(const std::string &centre, int type, bool withCentre)
 {
     if (!withCentre)
         return QStringLiteral("service centre: not part of this PDU (bare TPDU)");
     if (type < 0)
         return QStringLiteral("service centre: none given (length 00), the phone's stored one");
-    return QStringLiteral("service centre: %1 (%2)").arg(centre, typeOfAddress(type));
+    return QStringLiteral("service centre: %1 (%2)").arg(QString::fromStdString(centre), typeOfAddress(type));
 }
 
 // TS 23.040 9.2.3.9.
@@ -55,22 +63,26 @@ QString protocolIdentifier(int pid)
     return QStringLiteral("protocol identifier: %1 (%2)").arg(hexOctet(pid), words);
 }
 
-QString alphabetName(UserDataCoding coding)
+QString alphabetName(TUserDataCoding coding)
 {
     switch (coding) {
-    case UserDataCoding::Gsm7: return QStringLiteral("GSM 7-bit default alphabet");
-    case UserDataCoding::EightBit: return QStringLiteral("8-bit data");
-    case UserDataCoding::Ucs2: return QStringLiteral("UCS-2");
+    case TUserDataCoding::Gsm7: return QStringLiteral("GSM 7-bit default alphabet");
+    case TUserDataCoding::EightBit: return QStringLiteral("8-bit data");
+    case TUserDataCoding::Ucs2: return QStringLiteral("UCS-2");
     }
     return {};
 }
 
 // TS 23.038 4 for the groups the reader accepts.
-QString codingScheme(int dcs, UserDataCoding coding)
+QString codingScheme(int dcs, TUserDataCoding coding)
 {
     const int group = dcs >> 4;
+    bool reserved = false;
+    UserDataCodingOf(dcs, nullptr, &reserved);
     QString words = alphabetName(coding);
-    if (group <= 0x7) {
+    if (reserved) {
+        words = QStringLiteral("reserved coding, read as the ") + words;
+    } else if (group <= 0x7) {
         if (group >= 0x4)
             words += QStringLiteral(", marked for automatic deletion");
         words += (dcs & 0x10) ? QStringLiteral(", class %1").arg(dcs & 0x3) : QStringLiteral(", no message class");
@@ -85,27 +97,14 @@ QString codingScheme(int dcs, UserDataCoding coding)
     return QStringLiteral("data coding scheme: %1 (%2)").arg(hexOctet(dcs), words);
 }
 
-// Swapped semi-octets of a TS 23.040 9.2.3.11 time stamp.
-QString timeStamp(const QByteArray &octets)
+// A TS 23.040 9.2.3.11 time stamp in words, or its hex when not decimal.
+QString timeStamp(const std::vector<unsigned char> &octets)
 {
-    QList<int> v;
-    for (int i = 0; i < 6; ++i) {
-        const int o = quint8(octets[i]);
-        if ((o & 0xF) > 9 || (o >> 4) > 9)
-            return QStringLiteral("%1 (not decimal)").arg(QString::fromLatin1(octets.toHex().toUpper()));
-        v << (o & 0xF) * 10 + (o >> 4);
-    }
-    const int tz = quint8(octets[6]);
-    const int quarters = (tz & 0x07) * 10 + (tz >> 4);
-    const QString zone = QStringLiteral("UTC%1%2:%3")
-                             .arg((tz & 0x08) ? QLatin1Char('-') : QLatin1Char('+'))
-                             .arg(quarters / 4, 2, 10, QLatin1Char('0'))
-                             .arg(quarters % 4 * 15, 2, 10, QLatin1Char('0'));
+    const std::string words = SmsTimeWords(ReadSmsTime(octets.data()));
+    if (words.empty())
+        return QStringLiteral("%1 (not decimal)").arg(hexOf(octets));
     // Two digits of year, as sent: the century is the reader's guess.
-    return QStringLiteral("%1-%2-%3 %4:%5:%6 %7")
-        .arg(v[0], 2, 10, QLatin1Char('0')).arg(v[1], 2, 10, QLatin1Char('0')).arg(v[2], 2, 10, QLatin1Char('0'))
-        .arg(v[3], 2, 10, QLatin1Char('0')).arg(v[4], 2, 10, QLatin1Char('0')).arg(v[5], 2, 10, QLatin1Char('0'))
-        .arg(zone);
+    return QString::fromStdString(words);
 }
 
 // TS 23.040 9.2.3.12.1.
@@ -126,55 +125,55 @@ QString relativeValidity(int vp)
                         : QStringLiteral("%1 h %2 min").arg(minutes / 60).arg(minutes % 60);
 }
 
-QString validityLine(const SubmitPdu &pdu)
+QString validityLine(const TPdu &pdu)
 {
     switch (pdu.validityFormat) {
-    case ValidityFormat::None: return QStringLiteral("validity period: none (the centre's default)");
-    case ValidityFormat::Relative:
+    case TValidityFormat::None: return QStringLiteral("validity period: none (the centre's default)");
+    case TValidityFormat::Relative:
         return QStringLiteral("validity period: %1 (relative, %2)")
-            .arg(hexOctet(quint8(pdu.validity[0])), relativeValidity(quint8(pdu.validity[0])));
-    case ValidityFormat::Absolute:
-        return QStringLiteral("validity period: %1 (absolute, until %2)")
-            .arg(QString::fromLatin1(pdu.validity.toHex().toUpper()), timeStamp(pdu.validity));
-    case ValidityFormat::Enhanced:
-        return QStringLiteral("validity period: %1 (enhanced format)")
-            .arg(QString::fromLatin1(pdu.validity.toHex().toUpper()));
+            .arg(hexOctet(pdu.validity[0]), relativeValidity(pdu.validity[0]));
+    case TValidityFormat::Absolute:
+        return QStringLiteral("validity period: %1 (absolute, until %2)").arg(hexOf(pdu.validity), timeStamp(pdu.validity));
+    case TValidityFormat::Enhanced:
+        return QStringLiteral("validity period: %1 (enhanced format)").arg(hexOf(pdu.validity));
     }
     return {};
 }
 
-QString addressLine(const char *role, const QString &address, int digits, int type)
+QString addressLine(const char *role, const TAddress &a)
 {
     return QStringLiteral("%1: %2 (%3 %4, %5)")
-        .arg(QLatin1String(role), address)
-        .arg(digits)
-        .arg((type & 0x70) == 0x50 ? QStringLiteral("semi-octets") : QStringLiteral("digits"), typeOfAddress(type));
+        .arg(QLatin1String(role), QString::fromStdString(a.text))
+        .arg(a.digits)
+        .arg((a.type & 0x70) == 0x50 ? QStringLiteral("semi-octets") : QStringLiteral("digits"),
+             typeOfAddress(a.type));
 }
 
-template <class Pdu>
-void userDataLines(QStringList &out, const Pdu &pdu)
+void userDataLines(QStringList &out, const TPdu &pdu)
 {
+    const TPduUserData &u = pdu.userData;
     out << QStringLiteral("user-data length: %1 %2")
-               .arg(pdu.userDataLength)
-               .arg(pdu.coding == UserDataCoding::Gsm7 ? QStringLiteral("septets") : QStringLiteral("octets"));
+               .arg(u.length)
+               .arg(u.coding == TUserDataCoding::Gsm7 ? QStringLiteral("septets") : QStringLiteral("octets"));
     if (pdu.userDataHeader)
-        out << QStringLiteral("user-data header: %1").arg(QString::fromLatin1(pdu.header.toHex(' ').toUpper()));
-    const Concatenation &c = pdu.concatenation;
+        out << QStringLiteral("user-data header: %1").arg(hexOf(u.header, ' '));
+    const TConcatenation &c = u.concatenation;
     if (c.present())
         out << QStringLiteral("concatenated: part %1 of %2, reference %3 (%4-bit)")
                    .arg(c.part).arg(c.total).arg(c.reference).arg(c.wideReference ? 16 : 8);
-    if (!pdu.fillBitsZero)
+    const TPorts &p = u.ports;
+    if (p.present())
+        out << QStringLiteral("application ports: to %1, from %2 (%3-bit)")
+                   .arg(p.destination).arg(p.origin).arg(p.wide ? 16 : 8);
+    if (!u.fillBitsZero)
         out << QStringLiteral("note: the unused bits after the text are not zero");
-    if (pdu.coding == UserDataCoding::EightBit)
-        out << QStringLiteral("data: %1 (%2 octets)")
-                   .arg(QString::fromLatin1(pdu.data.toHex(' ').toUpper())).arg(pdu.data.size());
+    if (u.coding == TUserDataCoding::EightBit)
+        out << QStringLiteral("data: %1 (%2 octets)").arg(hexOf(u.data, ' ')).arg(u.data.size());
     else
-        out << QStringLiteral("text: %1").arg(pdu.text);
+        out << QStringLiteral("text: %1").arg(QString::fromStdString(u.text));
 }
 
-}  // namespace
-
-QStringList DescribeSubmit(const SubmitPdu &pdu, bool withCentre)
+QStringList describeSubmit(const TPdu &pdu, bool withCentre)
 {
     static const char *const formats[] = {"none", "enhanced", "relative", "absolute"};
     QStringList out;
@@ -186,27 +185,86 @@ QStringList DescribeSubmit(const SubmitPdu &pdu, bool withCentre)
                     QLatin1String(formats[int(pdu.validityFormat)]), yesNo(pdu.statusReportRequest),
                     yesNo(pdu.userDataHeader), yesNo(pdu.replyPath));
     out << QStringLiteral("message reference: %1 (%2)").arg(hexOctet(pdu.reference)).arg(pdu.reference);
-    out << addressLine("destination", pdu.recipient, pdu.recipientDigits, pdu.recipientType);
+    out << addressLine("destination", pdu.address);
     out << protocolIdentifier(pdu.protocolId);
-    out << codingScheme(pdu.codingScheme, pdu.coding);
+    out << codingScheme(pdu.codingScheme, pdu.userData.coding);
     out << validityLine(pdu);
     userDataLines(out, pdu);
     return out;
 }
 
-QStringList DescribeDeliver(const DeliverPdu &pdu, bool withCentre)
+QStringList describeDeliver(const TPdu &pdu, bool withCentre)
 {
     QStringList out;
     out << QStringLiteral("SMS-DELIVER, %1 octets of TPDU").arg(pdu.tpduOctets);
     out << centreLine(pdu.centre, pdu.centreType, withCentre);
-    out << QStringLiteral("first octet: %1 (message type SMS-DELIVER, more messages waiting %2, loop prevention %3, "
-                          "status report indicated %4, user-data header %5, reply path %6)")
-               .arg(hexOctet(pdu.firstOctet), yesNo(pdu.moreMessagesWaiting), yesNo(pdu.loopPrevention),
-                    yesNo(pdu.statusReportIndication), yesNo(pdu.userDataHeader), yesNo(pdu.replyPath));
-    out << addressLine("originating address", pdu.sender, pdu.senderDigits, pdu.senderType);
+    out << QStringLiteral("first octet: %1 (message type %2, more messages waiting %3, loop prevention %4, "
+                          "status report indicated %5, user-data header %6, reply path %7)")
+               .arg(hexOctet(pdu.firstOctet),
+                    pdu.messageType == 3 ? QStringLiteral("3, reserved, read as SMS-DELIVER")
+                                         : QStringLiteral("SMS-DELIVER"),
+                    yesNo(pdu.moreMessagesWaiting), yesNo(pdu.loopPrevention), yesNo(pdu.statusReportIndication),
+                    yesNo(pdu.userDataHeader), yesNo(pdu.replyPath));
+    out << addressLine("originating address", pdu.address);
     out << protocolIdentifier(pdu.protocolId);
-    out << codingScheme(pdu.codingScheme, pdu.coding);
-    out << QStringLiteral("centre time stamp: %1").arg(timeStamp(pdu.timestamp));
+    out << codingScheme(pdu.codingScheme, pdu.userData.coding);
+    out << QStringLiteral("centre time stamp: %1").arg(timeStamp(pdu.centreTimeOctets));
     userDataLines(out, pdu);
+    return out;
+}
+
+// TS 23.040 9.2.2.3; TP-PI (9.2.3.27) says which optional fields follow.
+QStringList describeStatusReport(const TPdu &pdu, bool withCentre)
+{
+    QStringList out;
+    out << QStringLiteral("SMS-STATUS-REPORT, %1 octets of TPDU").arg(pdu.tpduOctets);
+    out << centreLine(pdu.centre, pdu.centreType, withCentre);
+    out << QStringLiteral("first octet: %1 (message type SMS-STATUS-REPORT, more messages waiting %2, "
+                          "loop prevention %3, reports on %4, user-data header %5)")
+               .arg(hexOctet(pdu.firstOctet), yesNo(pdu.moreMessagesWaiting), yesNo(pdu.loopPrevention),
+                    pdu.reportsCommand ? QStringLiteral("an SMS-COMMAND") : QStringLiteral("an SMS-SUBMIT"),
+                    yesNo(pdu.userDataHeader));
+    out << QStringLiteral("message reference: %1 (%2)").arg(hexOctet(pdu.reference)).arg(pdu.reference);
+    out << addressLine("recipient", pdu.address);
+    out << QStringLiteral("centre time stamp: %1").arg(timeStamp(pdu.centreTimeOctets));
+    out << QStringLiteral("discharge time: %1").arg(timeStamp(pdu.dischargeTimeOctets));
+    out << QStringLiteral("status: %1 (%2: %3)")
+               .arg(hexOctet(pdu.status), QLatin1String(DeliveryClassName(DeliveryClassOf(pdu.status))),
+                    QString::fromStdString(DeliveryStatusWords(pdu.status)));
+    if (pdu.parameterIndicator < 0) {
+        out << QStringLiteral("parameter indicator: none (no protocol identifier, coding scheme or user data)");
+        return out;
+    }
+    QStringList present;
+    if (pdu.hasProtocolId)
+        present << QStringLiteral("protocol identifier");
+    if (pdu.hasCodingScheme)
+        present << QStringLiteral("data coding scheme");
+    if (pdu.userData.present)
+        present << QStringLiteral("user data");
+    out << QStringLiteral("parameter indicator: %1 (%2)")
+               .arg(hexOctet(pdu.parameterIndicator),
+                    present.isEmpty() ? QStringLiteral("nothing follows") : present.join(QStringLiteral(", ")));
+    if (pdu.hasProtocolId)
+        out << protocolIdentifier(pdu.protocolId);
+    if (pdu.hasCodingScheme)
+        out << codingScheme(pdu.codingScheme, pdu.userData.coding);
+    if (pdu.userData.present)
+        userDataLines(out, pdu);
+    return out;
+}
+
+}  // namespace
+
+QStringList DescribePdu(const TPdu &pdu, bool withCentre)
+{
+    QStringList out;
+    switch (pdu.type) {
+    case TTpduType::Submit: out = describeSubmit(pdu, withCentre); break;
+    case TTpduType::Deliver: out = describeDeliver(pdu, withCentre); break;
+    case TTpduType::StatusReport: out = describeStatusReport(pdu, withCentre); break;
+    }
+    for (const std::string &note : pdu.notes)
+        out << QStringLiteral("note: %1").arg(QString::fromStdString(note));
     return out;
 }

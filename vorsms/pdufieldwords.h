@@ -1,11 +1,10 @@
 // The fields of a decoded PDU in words, one "name: value" line each, for the
-// inspector. Reads only what the PDU reader found; knows nothing of the
-// encoder.
+// inspector: SMS-SUBMIT, SMS-DELIVER and SMS-STATUS-REPORT, then the reader's
+// notes. Reads only what the PDU reader found.
 #pragma once
 
-#include "pdudecoder.h"
+#include "pdureader.h"
 
 #include <QStringList>
 
-QStringList DescribeSubmit(const SubmitPdu &pdu, bool withCentre);
-QStringList DescribeDeliver(const DeliverPdu &pdu, bool withCentre);
+QStringList DescribePdu(const TPdu &pdu, bool withCentre);

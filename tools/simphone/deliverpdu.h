@@ -10,8 +10,8 @@
 
 struct DeliverFields {
     QByteArray centre;  // "+4477..." or national digits; empty: no centre part
-    // "+..." or digits; anything else is an alphanumeric sender (9.1.2.5),
-    // letters, digits and blanks only.
+    // "+..." or digits; anything else is an alphanumeric sender (9.1.2.5)
+    // of at most 11 characters of the GSM alphabet.
     QByteArray sender;
     quint8 protocolId = 0;
     quint8 codingScheme = 0;

@@ -1,11 +1,11 @@
-// Reads an SMS-SUBMIT PDU as a handset receives it after AT+CMGS in PDU mode
-// (3GPP TS 27.005 3.5.1): the service-centre part (TS 24.011 RP address) and
-// then the TPDU of TS 23.040 9.2.2.2, as hex text; and an SMS-DELIVER
-// (9.2.2.1) as a phone lists a received message. The user data may be in the
-// GSM 7-bit default alphabet, 8-bit data or UCS-2 (TS 23.038 4), and its
-// header may carry a concatenation element (9.2.3.24.1, .8). Written from the standards
-// alone so that it can judge an encoder it shares nothing with.
+// The simulated phone's view of a PDU it is handed: an SMS-SUBMIT after
+// AT+CMGS in PDU mode (3GPP TS 27.005 3.5.1), centre part and TPDU, judged as
+// strictly as a handset does (nothing after the user data, the announced
+// length); and an SMS-DELIVER as a phone lists a received message. Read with
+// the codec's reader (sms/pdureader.h), given here in the phone's Qt types.
 #pragma once
+
+#include "pdureader.h"
 
 #include <QByteArray>
 #include <QString>
@@ -19,7 +19,7 @@ enum class PduError {
     BadAddress,       // a semi-octet out of place, or an address length over 20 digits
     NotSubmit,        // message type indicator is not SMS-SUBMIT
     NotDeliver,       // message type indicator is not SMS-DELIVER
-    UnsupportedDcs,   // compressed, a reserved group, or an alphabet not asked for
+    UnsupportedDcs,   // compressed, or an alphabet not asked for
     UdlTooLong,       // more than 160 septets or 140 octets
     UserDataShort,    // fewer octets than the user-data length needs
     BadUserDataHeader,
@@ -30,7 +30,7 @@ enum class PduError {
 };
 
 // The alphabet of the user data, from the data coding scheme.
-enum class UserDataCoding { Gsm7, EightBit, Ucs2 };
+using UserDataCoding = TUserDataCoding;
 
 // Which alphabets a reader takes: a phone that offers only the GSM one
 // refuses the others as unsupported.
@@ -38,16 +38,10 @@ enum class Alphabets { GsmOnly, Any };
 
 // A concatenation element of the user-data header: 8-bit reference (IEI 00)
 // or 16-bit (IEI 08).
-struct Concatenation {
-    int reference = -1;  // -1: no such element
-    int total = 0;
-    int part = 0;  // 1..total
-    bool wideReference = false;
-    bool present() const { return reference >= 0; }
-};
+using Concatenation = TConcatenation;
 
 // Values are the TP-VPF bits 4..3 of the first octet.
-enum class ValidityFormat { None = 0, Enhanced = 1, Relative = 2, Absolute = 3 };
+using ValidityFormat = TValidityFormat;
 
 struct SubmitPdu {
     // Service-centre part. Empty number and type -1 when its length is 0,
@@ -131,7 +125,7 @@ struct DeliverDecodeResult {
 
 // Whether the hex text starts with the service-centre part (as AT+CMGS and
 // AT+CMGL give it) or is the bare TPDU.
-enum class CentrePart { Present, Absent };
+using CentrePart = TCentrePart;
 
 class PduDecoder {
 public:

@@ -1,5 +1,8 @@
 #include "storedpdu.h"
 
+#include "pdureader.h"
+#include "septetpacking.h"
+
 #include <cctype>
 
 namespace {
@@ -56,14 +59,10 @@ void skipUserData(Octets &r, quint8 dcs)
 
 int userDataOctets(quint8 dcs, int udl)
 {
-    bool septets = false;
-    if ((dcs & 0x80) == 0)                      // general data coding, 00xx and 01xx
-        septets = (dcs & 0x20) == 0 && (dcs & 0x0C) == 0;
-    else if ((dcs & 0xE0) == 0xC0)              // message waiting, default alphabet
-        septets = true;
-    else if ((dcs & 0xF0) == 0xF0)              // data coding / message class
-        septets = (dcs & 0x04) == 0;
-    return septets ? (udl * 7 + 7) / 8 : udl;
+    bool compressed = false;
+    const TUserDataCoding coding = UserDataCodingOf(dcs, &compressed);
+    // Compressed text is counted in octets (TS 23.040 9.2.3.16).
+    return coding == TUserDataCoding::Gsm7 && !compressed ? int(OctetsForSeptets(std::size_t(udl))) : udl;
 }
 
 QString storedPduProblem(const QByteArray &hex, MessageStatus status)

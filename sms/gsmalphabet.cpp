@@ -1,4 +1,4 @@
-#include "gsmseptets.h"
+#include "gsmalphabet.h"
 
 #include <cstdint>
 #include <unordered_map>
@@ -6,13 +6,13 @@
 namespace {
 
 // Basic character set in GSM code order; 0x1B, the escape, has no character.
-const char16_t Basic[128] = {
+constexpr char16_t Basic[128] = {
     // 0x00: @ £ $ ¥ è é ù ì ò Ç LF Ø ø CR Å å
     u'@', 0x00A3, u'$', 0x00A5, 0x00E8, 0x00E9, 0x00F9, 0x00EC,
     0x00F2, 0x00C7, u'\n', 0x00D8, 0x00F8, u'\r', 0x00C5, 0x00E5,
     // 0x10: Δ _ Φ Γ Λ Ω Π Ψ Σ Θ Ξ ESC Æ æ ß É
     0x0394, u'_', 0x03A6, 0x0393, 0x039B, 0x03A9, 0x03A0, 0x03A8,
-    0x03A3, 0x0398, 0x039E, 0xFFFF, 0x00C6, 0x00E6, 0x00DF, 0x00C9,
+    0x03A3, 0x0398, 0x039E, 0, 0x00C6, 0x00E6, 0x00DF, 0x00C9,
     // 0x20: space ! " # ¤ % & ' ( ) * + , - . /
     u' ', u'!', u'"', u'#', 0x00A4, u'%', u'&', u'\'',
     u'(', u')', u'*', u'+', u',', u'-', u'.', u'/',
@@ -33,20 +33,21 @@ const char16_t Basic[128] = {
     u'x', u'y', u'z', 0x00E4, 0x00F6, 0x00F1, 0x00FC, 0x00E0,
 };
 
-// Extension table (6.2.1.1): character -> code after the escape.
+// Extension table (6.2.1.1): character and its code after the escape.
 struct Extension { char16_t ch; unsigned char code; };
-const Extension Extensions[] = {
+constexpr Extension Extensions[] = {
     {u'\f', 0x0A}, {u'^', 0x14}, {u'{', 0x28}, {u'}', 0x29}, {u'\\', 0x2F},
     {u'[', 0x3C}, {u'~', 0x3D}, {u']', 0x3E}, {u'|', 0x40}, {0x20AC, 0x65},
 };
 
 // Septets of each character, packed: low byte first septet, high byte the
 // second of an escape pair (0 for one septet; an escape pair never ends in 0).
+// An index over the two tables above, built from them once.
 const std::unordered_map<char32_t, std::uint16_t> &septetsByChar()
 {
     static const std::unordered_map<char32_t, std::uint16_t> map = [] {
         std::unordered_map<char32_t, std::uint16_t> m;
-        for (int code = 0; code < 128; ++code)
+        for (unsigned code = 0; code < 128; ++code)
             if (code != GsmEscape)
                 m.emplace(Basic[code], std::uint16_t(code));
         for (const Extension &e : Extensions)
@@ -57,6 +58,19 @@ const std::unordered_map<char32_t, std::uint16_t> &septetsByChar()
 }
 
 } // namespace
+
+char32_t GsmBasicChar(unsigned code)
+{
+    return Basic[code & 0x7F];
+}
+
+char32_t GsmExtensionChar(unsigned code)
+{
+    for (const Extension &e : Extensions)
+        if (e.code == (code & 0x7F))
+            return e.ch;
+    return 0;
+}
 
 int GsmSeptetsOf(char32_t cp, unsigned char out[2])
 {
@@ -71,24 +85,31 @@ int GsmSeptetsOf(char32_t cp, unsigned char out[2])
     return 2;
 }
 
-std::vector<unsigned char> PackSeptets(const std::vector<unsigned char> &septets, int fillBits)
+TGsmText DecodeGsmSeptets(const std::vector<unsigned char> &septets)
 {
-    std::vector<unsigned char> octets;
-    octets.reserve((septets.size() * 7 + std::size_t(fillBits) + 7) / 8);
-    // Bits enter at the top of what the word holds and leave as whole octets
-    // from the bottom; never more than 7 + 7 bits are held.
-    std::uint32_t word = 0;
-    int held = fillBits;
-    for (const unsigned char s : septets) {
-        word |= std::uint32_t(s & 0x7F) << held;
-        held += 7;
-        while (held >= 8) {
-            octets.push_back(static_cast<unsigned char>(word & 0xFF));
-            word >>= 8;
-            held -= 8;
+    TGsmText out;
+    out.text.reserve(septets.size());
+    for (std::size_t i = 0; i < septets.size(); ++i) {
+        const unsigned code = septets[i] & 0x7Fu;
+        if (code != GsmEscape) {
+            out.text += GsmBasicChar(code);
+            continue;
         }
+        if (i + 1 >= septets.size()) {
+            out.danglingEscape = true;
+            break;
+        }
+        const unsigned next = septets[++i] & 0x7Fu;
+        // Escape-escape is kept for a further table; a space stands for it.
+        if (next == GsmEscape) {
+            out.text += U' ';
+            ++out.unusual;
+            continue;
+        }
+        const char32_t ext = GsmExtensionChar(next);
+        if (ext == 0)
+            ++out.unusual;
+        out.text += ext != 0 ? ext : GsmBasicChar(next);
     }
-    if (held > 0 && !septets.empty())
-        octets.push_back(static_cast<unsigned char>(word & 0xFF));
-    return octets;
+    return out;
 }

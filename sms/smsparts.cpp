@@ -1,7 +1,11 @@
 #include "smsparts.h"
 
-#include "gsmseptets.h"
+#include "addressfield.h"
+#include "gsmalphabet.h"
+#include "numberrule.h"
+#include "septetpacking.h"
 #include "ucs2text.h"
+#include "userdataheader.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -38,28 +42,27 @@ std::string hexOctet(unsigned v)
     return {digits[(v >> 4) & 0xF], digits[v & 0xF]};
 }
 
-// TS 23.040 9.1.2.3: two digits an octet, the first in the low half; F fills
-// the last octet of an odd count.
+// TS 23.040 9.1.2.3, for digits already checked.
 std::string semiOctets(const std::string &digits)
 {
+    std::vector<unsigned char> nibbles;
+    for (const char c : digits)
+        nibbles.push_back(static_cast<unsigned char>(c - '0'));
     std::string hex;
-    for (std::size_t i = 0; i < digits.size(); i += 2) {
-        hex += i + 1 < digits.size() ? digits[i + 1] : 'F';
-        hex += digits[i];
-    }
+    for (const unsigned char o : PackSemiOctets(nibbles))
+        hex += hexOctet(o);
     return hex;
 }
 
 void checkNumber(const std::string &number, const char *what, bool mayBeEmpty)
 {
-    // An address value holds at most 10 octets (TS 23.040 9.1.2.5, TS 24.011 8.2.5.2).
+    // What the address field holds (TS 23.040 9.1.2.5, TS 24.011 8.2.5.2);
+    // the programs ask their users for fewer (IsDialableNumber).
     if (number.empty() && mayBeEmpty)
         return;
-    const bool digitsOnly = std::all_of(number.begin(), number.end(),
-                                        [](char c) { return c >= '0' && c <= '9'; });
-    if (number.empty() || number.size() > 20 || !digitsOnly)
-        throw std::invalid_argument(std::string("the ") + what + " number must be 1 to 20 digits, not \""
-                                    + number + "\"");
+    if (!IsDigitString(number, MaxAddressDigits))
+        throw std::invalid_argument(std::string("the ") + what + " number must be 1 to "
+                                    + std::to_string(MaxAddressDigits) + " digits, not \"" + number + "\"");
 }
 
 std::string characterList(const std::vector<char32_t> &chars)
@@ -177,9 +180,11 @@ TEncodedMessage EncodeSms(const std::string &utf8Text, const std::string &centre
     const bool concatenated = ranges.size() > 1;
     for (std::size_t i = 0; i < ranges.size(); ++i) {
         std::vector<unsigned char> header;
-        if (concatenated)  // UDHL, then IE 00: 8-bit reference, parts, this part (9.2.3.24.1)
-            header = {0x05, 0x00, 0x03, reference, static_cast<unsigned char>(ranges.size()),
-                      static_cast<unsigned char>(i + 1)};
+        if (concatenated) {  // UDHL, then IE 00: 8-bit reference, parts, this part (9.2.3.24.1)
+            header = ConcatenationElement(reference, static_cast<unsigned char>(ranges.size()),
+                                          static_cast<unsigned char>(i + 1));
+            header.insert(header.begin(), static_cast<unsigned char>(header.size()));
+        }
         const std::vector<unsigned> units(t.units.begin() + std::ptrdiff_t(ranges[i].first),
                                           t.units.begin() + std::ptrdiff_t(ranges[i].second));
         int udl = 0;

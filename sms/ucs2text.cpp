@@ -73,6 +73,35 @@ std::string EncodeUtf8(char32_t cp)
     return s;
 }
 
+std::string EncodeUtf8(const std::u32string &text)
+{
+    std::string s;
+    s.reserve(text.size());
+    for (const char32_t cp : text)
+        s += EncodeUtf8(cp);
+    return s;
+}
+
+TUcs2Text DecodeUcs2(const unsigned char *octets, std::size_t count)
+{
+    TUcs2Text out;
+    const std::size_t units = count / 2;
+    auto unit = [octets](std::size_t i) { return char32_t(octets[2 * i] << 8 | octets[2 * i + 1]); };
+    for (std::size_t i = 0; i < units; ++i) {
+        const char32_t u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units && unit(i + 1) >= 0xDC00 && unit(i + 1) <= 0xDFFF) {
+            out.text += 0x10000 + ((u - 0xD800) << 10) + (unit(i + 1) - 0xDC00);
+            ++i;
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            out.text += 0xFFFD;
+            ++out.loneSurrogates;
+        } else {
+            out.text += u;
+        }
+    }
+    return out;
+}
+
 int AppendUtf16(char32_t cp, std::vector<char16_t> &units)
 {
     if (cp < 0x10000) {
