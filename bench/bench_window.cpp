@@ -133,7 +133,7 @@ public:
         // Read as the program reads a log: every line taken so far.
         auto *memo = form_.findChild<QPlainTextEdit *>(QStringLiteral("Memo2"));
         if (auto *view = memo->findChild<TLogView *>(QString(), Qt::FindDirectChildrenOnly))
-            view->Flush();
+            view->Text();  // takes in the lines a frame would show
         return memo->document()->blockCount();
     }
     int ErrorRuns() const override { return form_.ComPort->ErrorSlotRuns(); }

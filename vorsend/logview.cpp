@@ -57,7 +57,8 @@ void TLogView::AddLine(const QString &line)
         holdPainting();
 }
 
-void TLogView::Flush()
+// Every line added so far into the document now, shown or not.
+void TLogView::flush()
 {
     if (pending_.isEmpty())
         return;
@@ -70,7 +71,7 @@ void TLogView::Flush()
 
 QString TLogView::Text()
 {
-    Flush();
+    flush();
     return document_->toPlainText();
 }
 

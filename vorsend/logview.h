@@ -25,14 +25,14 @@ public:
     // The box shows it by the next frame. A hidden box (its page not in
     // front) takes it when it is next shown: until then it needs no layout.
     void AddLine(const QString &line);
-    // Puts every line added so far into the document now, shown or not.
-    void Flush();
-    // The box's whole text, every line added so far included.
+    // The box's whole text, every line added so far included: they go into
+    // the document now, shown or not.
     QString Text();
     // Empties the box, lines not yet in it included; it follows the end again
     // from here.
     void Clear();
-    // A frame is due: lines came in and are not on screen yet.
+    // A frame is due: lines came in and are not on screen yet. Idle, none
+    // is: the view runs no timer while no lines come.
     bool FrameDue() const { return frame_.isActive(); }
 
 protected:
@@ -40,6 +40,7 @@ protected:
 
 private:
     TLogView(QAbstractScrollArea *box, QTextDocument *document);
+    void flush();
     void holdPainting();
     void insertPending();
     void takePending();
