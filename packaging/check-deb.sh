@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the .deb from a build folder whose programs are built, and reads it
-# back: the files it holds, its computed dependencies, both menu entries,
-# lintian (errors fail, warnings are listed), and vorsms --version from the
-# package unpacked into a scratch root.
+# back: the files it holds, its computed dependencies, both menu entries and
+# their AppStream metainfo (appstreamcli validate: any note fails), lintian
+# (errors and the warnings named below fail, other warnings are listed), and
+# vorsms --version from the package unpacked into a scratch root.
 # Usage: packaging/check-deb.sh BUILD_DIR OUT_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -23,9 +24,12 @@ for path in \
     ./usr/bin/vorpanel \
     ./usr/bin/vorsms \
     ./usr/share/man/man1/vorsend.1.gz \
+    ./usr/share/man/man1/vorpanel.1.gz \
     ./usr/share/man/man1/vorsms.1.gz \
     ./usr/share/applications/vorsend.desktop \
     ./usr/share/applications/vorpanel.desktop \
+    ./usr/share/metainfo/org.example.quenzar.vorsend.metainfo.xml \
+    ./usr/share/metainfo/org.example.quenzar.vorpanel.metainfo.xml \
     ./usr/share/icons/hicolor/scalable/apps/vorsend.svg \
     ./usr/share/doc/vorsend/copyright \
     ./usr/share/doc/vorsend/changelog.Debian.gz \
@@ -50,6 +54,22 @@ for entry in vorsend vorpanel; do
     { echo "FAIL: desktop-file-validate $entry.desktop"; fail=1; }
 done
 
+for entry in vorsend vorpanel; do
+  metainfo=$root/usr/share/metainfo/org.example.quenzar.$entry.metainfo.xml
+  # No network: the homepage is not fetched. Clean means no error, warning,
+  # info or pedantic note at all.
+  notes=$(appstreamcli validate --no-net --pedantic "$metainfo" 2>&1) && vrc=0 || vrc=$?
+  echo "$notes"
+  if [ $vrc -ne 0 ] || grep -Eq '^[EWIP]: ' <<<"$notes"; then
+    echo "FAIL: appstreamcli validate $entry metainfo"
+    fail=1
+  fi
+  # The metainfo launches the menu entry the package installs.
+  launchable=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$metainfo")
+  [ "$launchable" = "$entry.desktop" ] && [ -f "$root/usr/share/applications/$launchable" ] ||
+    { echo "FAIL: $entry metainfo launches '$launchable', not the installed $entry.desktop"; fail=1; }
+done
+
 upstream=$(dpkg-deb --field "$deb" Version)
 upstream=${upstream%-*}
 version=$("$root/usr/bin/vorsms" --version) || { echo "FAIL: vorsms --version from the package"; fail=1; }
@@ -66,6 +86,12 @@ if [ $rc -gt 1 ]; then
 fi
 if grep -q '^E: ' "$out/lintian.log"; then
   echo "FAIL: lintian reports errors"
+  fail=1
+fi
+# Warnings for what this package provides: every program its man page, and
+# the AppStream metainfo where and as lintian wants it.
+if grep -Eq '^W: .*(no-manual-page|appstream-metadata)' "$out/lintian.log"; then
+  echo "FAIL: lintian warns of a missing man page or of the AppStream metainfo"
   fail=1
 fi
 

@@ -9,8 +9,9 @@ test_pkgs=(python3-gammu xvfb xauth xdotool xclip clang libclang-rt-14-dev)
 demo_pkgs=(python3 xvfb xauth xdotool xclip)
 bench_pkgs=(libbenchmark-dev xvfb xauth)
 # cpack's DEB generator finds binaries with file and their dependencies with
-# dpkg-shlibdeps; the package check reads the .deb with lintian.
-package_pkgs=(dpkg-dev file lintian desktop-file-utils)
+# dpkg-shlibdeps; the package check reads the .deb with lintian and validates
+# its AppStream metainfo with appstreamcli.
+package_pkgs=(dpkg-dev file lintian desktop-file-utils appstream)
 
 case "${1:-build}" in
   build) want=("${build_pkgs[@]}") ;;
