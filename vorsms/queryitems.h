@@ -1,5 +1,8 @@
 // What vorsms query can ask, the command the window writes for it, and the
-// window's filter for the answer.
+// filter vorsms gives the answer. For maker, model, operator, clock and centre
+// that is the mode the window's button sets; the window's battery and IMEI
+// buttons set none and use whatever mode the previous button left, where
+// vorsms shows those answers as they came (Plain).
 #pragma once
 
 #include <string>
