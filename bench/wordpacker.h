@@ -1,11 +1,13 @@
-// The encoder baseline: the same user data and PDU built the plain way, with
-// septets shifted into a machine word and octets written straight out as hex.
+// The encoder baseline: the same user data and PDU built the plain way, the
+// codec's septet packer and octets written straight out as hex.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Unit3.h"
+#include "septetpacking.h"
 
 namespace WordPacker {
 
@@ -16,35 +18,26 @@ inline void PutHex(std::string &out, unsigned octet)
     out.push_back(digits[octet & 0xF]);
 }
 
-// TS 23.038 6.1.2.1: septet i at bit 7*i, least significant bit first.
+// The septets of the text packed by the codec's packer (TS 23.038 6.1.2.1),
+// written straight out as hex: the encoder without its bit texts.
 // Needs BuildGsmTables() once beforehand.
 inline int PackUserData(const std::string &text, std::string &hex)
 {
-    std::uint32_t word = 0;
-    int bits = 0, septets = 0;
-    const auto put = [&](unsigned septet) {
-        word |= std::uint32_t(septet & 0x7F) << bits;
-        bits += 7;
-        ++septets;
-        while (bits >= 8) {
-            PutHex(hex, word & 0xFF);
-            word >>= 8;
-            bits -= 8;
-        }
-    };
+    std::vector<unsigned char> septets;
+    septets.reserve(text.size() * 2);
     for (const char ch : text) {
         const unsigned char code = static_cast<unsigned char>(ch);
         const int extension = GsmExtensionCode(code);
         if (extension != -1) {
-            put(27);
-            put(unsigned(extension));
+            septets.push_back(27);
+            septets.push_back(static_cast<unsigned char>(extension));
         } else {
-            put(unsigned(AnsiToGsm[code]));
+            septets.push_back(static_cast<unsigned char>(AnsiToGsm[code]));
         }
     }
-    if (bits > 0)
-        PutHex(hex, word & 0xFF);
-    return septets;
+    for (const unsigned char octet : PackSeptets(septets, 0))
+        PutHex(hex, octet);
+    return int(septets.size());
 }
 
 // Swapped semi-octets, "F" filling an odd count (TS 23.040 9.1.2.3).
