@@ -103,7 +103,9 @@ void TModemSession::onTimer()
 
 void TModemSession::afterEvent()
 {
-    if (exchange_.PduModeSet())
+    // Only while this send is under way or has just ended: the flag stays
+    // set after it, when the link may already be another one.
+    if (exchange_.PduModeSet() && (exchange_.Busy() || done_))
         pduModeLink_ = port_->OpenCount();
     const TMillis wake = driver_.WakeAt();
     if (wake >= 0)

@@ -64,6 +64,9 @@ int errnoOf(QSerialPort::SerialPortError error, const std::string &device)
     }
 }
 
+// What received bytes no reader took are kept for a later ReadStr.
+constexpr std::size_t MaxUnread = 64 * 1024;
+
 // Where the device of a port name is: a bare name is one in /dev.
 std::string deviceLocation(const std::string &port)
 {
@@ -394,9 +397,12 @@ void TComPort::deliver()
             qWarning("Receive handler failed");
         }
     }
-    // What the reader left is no news to anyone any more.
-    rx_.erase(0, announced_);
-    announced_ = 0;
+    // Bytes nobody reads (a program that only listens) stay readable, but
+    // not without bound: the oldest go first.
+    if (announced_ > MaxUnread) {
+        rx_.erase(0, announced_ - MaxUnread);
+        announced_ = MaxUnread;
+    }
 }
 
 // After a hang-up Qt reports the read error on every turn of the event loop.

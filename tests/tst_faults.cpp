@@ -204,9 +204,9 @@ void TestFaults::silentDevice_data()
     QTest::newRow("takes no bytes, output suspended") << true;
 }
 
-// A device that takes the open and then stays silent: the handlers still
-// return, within the write time-out of 1000 ms plus 100 ms a byte, and a
-// write the line did not take is reported.
+// A device that takes the open and then stays silent: the handlers return
+// at once, and a write the line did not take within the write time-out of
+// 1000 ms plus 100 ms a byte is reported then.
 void TestFaults::silentDevice()
 {
     QFETCH(bool, lineFull);
@@ -232,14 +232,16 @@ void TestFaults::silentDevice()
         f.click(p.button);
         const qint64 took = t.elapsed();
         const qint64 limit = 1000 + 100 * p.bytes.size();
+        QVERIFY2(took < 200, qPrintable(QString::number(took)));
         if (lineFull) {
-            // the write is cut short by the time-out, and says so
-            QVERIFY2(took >= limit - 100 && took <= limit + 500, qPrintable(QString::number(took)));
-            QVERIFY2(!f.errors().isEmpty() && f.errors().last().contains("the write timed out"),
-                     qPrintable(f.errors().join('\n')));
+            // the write is given up at the time-out, and says so
+            QVERIFY(QTest::qWaitFor([&] { return !f.errors().isEmpty(); }, int(limit) + 2000));
+            const qint64 reported = t.elapsed();
+            QVERIFY2(reported >= limit - 100 && reported <= limit + 500, qPrintable(QString::number(reported)));
+            QVERIFY2(f.errors().last().contains("the write timed out"), qPrintable(f.errors().join('\n')));
+            QCOMPARE(f.errors().size(), 1);
             f.boxes.clear();
         } else {
-            QVERIFY2(took < 200, qPrintable(QString::number(took)));
             QCOMPARE(phone.collect(int(p.bytes.size())), p.bytes);
         }
     }

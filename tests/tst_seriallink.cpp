@@ -6,6 +6,8 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QThread>
+#include <QTimer>
 #include <QtTest>
 
 #include <cerrno>
@@ -14,6 +16,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -80,8 +84,10 @@ private slots:
     void writeArrivesExactly_data();
     void writeArrivesExactly();
     void emptyWriteSendsNothing();
-    void writeCutShortByTimeoutThrows_data();
-    void writeCutShortByTimeoutThrows();
+    void stuckWriteGivenUpWithoutBlocking_data();
+    void stuckWriteGivenUpWithoutBlocking();
+    void writesQueuedBehindAStallGoOutInOrder();
+    void everyListenerSeesEveryByte();
     void readsChunksAsTheyArrive();
     void readStrReturnsAtMostCount();
     void nulBytesDropped();
@@ -90,6 +96,7 @@ private slots:
     void openErrors_data();
     void openErrors();
     void openPermissionDenied();
+    void openWithoutAWritableLockFolder();
     void openTwiceHasNoEffect();
     void writeWithoutLink_data();
     void writeWithoutLink();
@@ -182,7 +189,7 @@ void TstSerialLink::writeArrivesExactly()
     QFETCH(QByteArray, text);
     Link link;
     link.port.WriteStr(bytes(text));
-    // A blocking write: everything is on the line when the call returns.
+    // Written from the event loop as the line takes it.
     const QByteArray got = link.pty.collect(int(text.size()), 3000);
     QCOMPARE(got, text);
     QTest::qWait(50);
@@ -201,7 +208,7 @@ void TstSerialLink::emptyWriteSendsNothing()
 enum class Stuck { FlowStopped, PhoneNeverReads };
 Q_DECLARE_METATYPE(Stuck)
 
-void TstSerialLink::writeCutShortByTimeoutThrows_data()
+void TstSerialLink::stuckWriteGivenUpWithoutBlocking_data()
 {
     QTest::addColumn<Stuck>("stuck");
     QTest::addColumn<QByteArray>("text");
@@ -209,7 +216,7 @@ void TstSerialLink::writeCutShortByTimeoutThrows_data()
     QTest::newRow("phone never reads, its buffer full") << Stuck::PhoneNeverReads << QByteArray("AT\r");
 }
 
-void TstSerialLink::writeCutShortByTimeoutThrows()
+void TstSerialLink::stuckWriteGivenUpWithoutBlocking()
 {
     QFETCH(Stuck, stuck);
     QFETCH(QByteArray, text);
@@ -231,12 +238,26 @@ void TstSerialLink::writeCutShortByTimeoutThrows()
             QThread::msleep(20);
         }
     }
+    std::vector<EComPort> failures;
+    QObject::connect(&link.port, &TComPort::WriteFailed, [&](const EComPort &e) { failures.push_back(e); });
+    // the event loop keeps turning while the line is stuck
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(50);
+
     QElapsedTimer clock;
     clock.start();
-    const EComPort e = expectThrow([&] { link.port.WriteStr(bytes(text)); });
-    const qint64 took = clock.elapsed();
+    link.port.WriteStr(bytes(text));
+    QVERIFY2(clock.elapsed() < 100, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(link.port.Writing());
     const qint64 allowed = 1000 + 100 * text.size();
+    QVERIFY(QTest::qWaitFor([&] { return !failures.empty(); }, int(allowed) + 2000));
+    const qint64 took = clock.elapsed();
     QVERIFY2(took >= allowed - 50 && took < allowed + 2000, qPrintable(QString::number(took)));
+    QVERIFY2(ticks >= int(allowed / 50) / 2, qPrintable(QString::number(ticks)));
+    QCOMPARE(failures.size(), std::size_t(1));
+    const EComPort &e = failures.front();
     QVERIFY(e.Origin() == EComPort::TOrigin::System);
     QCOMPARE(e.SystemCode(), ETIMEDOUT);
     const QRegularExpression form("^Unable to write to com port " + QRegularExpression::escape(link.pty.slavePath())
@@ -245,6 +266,7 @@ void TstSerialLink::writeCutShortByTimeoutThrows()
     const QRegularExpressionMatch m = form.match(QString::fromStdString(e.what()));
     QVERIFY2(m.hasMatch(), e.what());
     QVERIFY(link.port.Connected());  // stuck, not gone
+    QVERIFY(!link.port.Writing());   // the rest of that write was dropped
 
     // Let the line go: the phone gets exactly the bytes the text counted,
     // and the link still works.
@@ -260,6 +282,53 @@ void TstSerialLink::writeCutShortByTimeoutThrows()
     QCOMPARE(arrived, text.left(m.captured(1).toInt()));
     link.port.WriteStr("AT\r");
     QCOMPARE(link.pty.collect(3), QByteArray("AT\r"));
+    QCOMPARE(failures.size(), std::size_t(1));
+}
+
+// Writes made while the line is stuck go out in order once it moves again.
+void TstSerialLink::writesQueuedBehindAStallGoOutInOrder()
+{
+    Link link;
+    QCOMPARE(::tcflow(link.pty.slaveFd(), TCOOFF), 0);
+    int failures = 0;
+    QObject::connect(&link.port, &TComPort::WriteFailed, [&](const EComPort &) { ++failures; });
+    link.port.WriteStr("AT+CMGS=23\r");
+    link.port.WriteStr("0011000B\x1a");
+    QTest::qWait(300);
+    QCOMPARE(::tcflow(link.pty.slaveFd(), TCOON), 0);
+    QCOMPARE(link.pty.collect(20, 3000), QByteArray("AT+CMGS=23\r0011000B\x1a"));
+    QVERIFY(QTest::qWaitFor([&] { return !link.port.Writing(); }, 1000));
+    QCOMPARE(failures, 0);
+}
+
+// Every listener of the received bytes and the window's reader see the same
+// bytes, in the same order.
+void TstSerialLink::everyListenerSeesEveryByte()
+{
+    Link link;
+    std::string first, second;
+    QObject::connect(&link.port, &TComPort::BytesArrived, [&](const std::string &c) { first += c; });
+    QObject::connect(&link.port, &TComPort::BytesArrived, [&](const std::string &c) {
+        QVERIFY(c.size() >= 1);
+        second += c;
+    });
+    const QByteArray reply("\r\n+CMTI: \"SM\",3\r\n\r\nSIEMENS\r\n\r\nOK\r\n");
+    link.pty.send(reply, true);
+    QVERIFY(link.waitReceived(std::size_t(reply.size())));
+    QTest::qWait(50);
+    QCOMPARE(qbytes(first), reply);
+    QCOMPARE(qbytes(second), reply);
+    QCOMPARE(qbytes(link.received), reply);
+
+    // without a reader the bytes still reach the listeners, once each
+    link.port.OnRxChar = nullptr;
+    first.clear();
+    link.pty.send("\r\nRING\r\n");
+    QVERIFY(QTest::qWaitFor([&] { return first.size() >= 8; }, 3000));
+    link.pty.send("\r\nOK\r\n");
+    QVERIFY(QTest::qWaitFor([&] { return first.size() >= 14; }, 3000));
+    QTest::qWait(50);
+    QCOMPARE(first, std::string("\r\nRING\r\n\r\nOK\r\n"));
 }
 
 void TstSerialLink::readsChunksAsTheyArrive()
@@ -404,6 +473,57 @@ void TstSerialLink::openPermissionDenied()
     QVERIFY2(report.find("dialout") != std::string::npos, report.c_str());
 }
 
+// Qt reports a lock file it cannot create as a PermissionError without an
+// errno, as it does a lock another program holds: the text must say which.
+// A child in a mount namespace of its own covers every lock folder Qt may
+// pick with a read-only file system.
+void TstSerialLink::openWithoutAWritableLockFolder()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root: a mount namespace covers the lock folders");
+    PtyPair pty;
+    int out[2];
+    QCOMPARE(::pipe(out), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        std::string report = "skip|no mount namespace here";
+        if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0) {
+            for (const char *dir : {"/run/lock", "/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp",
+                                    "/tmp", "/var/tmp", "/var/lock/lockdev"}) {
+                struct stat st;
+                if (::stat(dir, &st) == 0 && S_ISDIR(st.st_mode))
+                    ::mount("tmpfs", dir, "tmpfs", MS_RDONLY, nullptr);
+            }
+            ::setenv("TMPDIR", "/tmp", 1);
+            TComPort port;
+            port.SetPort(pty.devicePath());
+            try {
+                port.Open();
+                report = "opened|";
+            } catch (const EComPort &e) {
+                report = std::to_string(e.SystemCode()) + "|" + e.what();
+            }
+        }
+        (void)!::write(out[1], report.data(), report.size());
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string report;
+    char buf[512];
+    ssize_t n;
+    while ((n = ::read(out[0], buf, sizeof buf)) > 0)
+        report.append(buf, std::size_t(n));
+    ::close(out[0]);
+    ::waitpid(child, nullptr, 0);
+    if (report.rfind("skip|", 0) == 0)
+        QSKIP(report.c_str());
+    QVERIFY2(report.rfind(std::to_string(ENOLCK) + "|Unable to open com port " + pty.devicePath(), 0) == 0,
+             report.c_str());
+    QVERIFY2(report.find("could not create the port's lock file") != std::string::npos, report.c_str());
+    QVERIFY2(report.find("held by") == std::string::npos, report.c_str());
+}
+
 void TstSerialLink::openTwiceHasNoEffect()
 {
     Link link;
@@ -443,7 +563,7 @@ void TstSerialLink::writeWithoutLink()
 void TstSerialLink::setPortWhileClosedOnlyStores()
 {
     TComPort port;
-    QCOMPARE(port.Port(), std::string("COM1"));
+    QCOMPARE(port.Port(), std::string());  // no name a caller could inherit by forgetting to set one
     port.SetPort("/dev/vorsend-no-such-tty");  // not opened, so no error
     QCOMPARE(port.Port(), std::string("/dev/vorsend-no-such-tty"));
     QVERIFY(!port.Connected());
