@@ -6,6 +6,7 @@
 // SMS-SUBMIT of the form the encoder writes, the whole PDU.
 // Each input is tried as the hex text it is and, to get past the hex check
 // more often, as the hex of its bytes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -129,7 +130,12 @@ void checkUserData(const TPdu &pdu, const Octets &in, std::size_t tpduEnd)
     }
     const int firstSeptet = int(headerOctets * 8 + 6) / 7;
     FUZZ_CHECK(int(codes.size()) == u.length - firstSeptet);
-    FUZZ_CHECK(PackSeptets(codes, firstSeptet * 7 - int(headerOctets) * 8) == body);
+    // Septets after a header start after its fill bits; with no text at all
+    // the octets after the header hold only fill.
+    if (codes.empty())
+        FUZZ_CHECK(std::all_of(body.begin(), body.end(), [](unsigned char o) { return o == 0; }));
+    else
+        FUZZ_CHECK(PackSeptets(codes, firstSeptet * 7 - int(headerOctets) * 8) == body);
 }
 
 // A SUBMIT of the form the encoder writes comes back from it whole.

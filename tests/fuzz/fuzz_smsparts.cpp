@@ -2,9 +2,10 @@
 // Input: byte 0 picks the encoding (% 3: auto, gsm, ucs2), the part limit
 // (/ 3 % 12 + 1) and whether a centre is given (/ 36 % 2); byte 1 is the
 // concatenation reference; the rest is the text.
-// Every PDU is parsed field by field and its user data read back with an
-// unpacker, alphabet and UTF-8 reader of this file, so the encoder is judged
-// by code that shares nothing with it.
+// Every PDU is parsed field by field here, its user data read back with the
+// codec's alphabet and unpacker (their table is judged against python3-gammu
+// in tst_smsparts and tst_gammu_peer), and read again by the codec's reader
+// as the simulated phone reads it: the text must come back whole.
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -12,7 +13,11 @@
 #include <vector>
 
 #include "fuzzcheck.h"
+#include "gsmalphabet.h"
+#include "pdureader.h"
+#include "septetpacking.h"
 #include "smsparts.h"
+#include "ucs2text.h"
 
 namespace {
 
@@ -53,49 +58,11 @@ bool readUtf8(const std::string &s, std::vector<char32_t> &out)
     return true;
 }
 
-// 3GPP TS 23.038 6.2.1 in code order; "\x1b" holds the escape's place.
-const char *const BasicUtf8 =
-    "@£$¥èéùìòÇ\nØø\rÅåΔ_ΦΓΛΩΠΨΣΘΞ\x1b" "ÆæßÉ !\"#¤%&'()*+,-./0123456789:;<=>?"
-    "¡ABCDEFGHIJKLMNOPQRSTUVWXYZÄÖÑÜ§¿abcdefghijklmnopqrstuvwxyzäöñüà";
-
-const std::vector<char32_t> &basic()
-{
-    static const std::vector<char32_t> table = [] {
-        std::vector<char32_t> t;
-        readUtf8(BasicUtf8, t);
-        return t;
-    }();
-    return table;
-}
-
-// Extension table (6.2.1.1): the character after an escape, or 0.
-char32_t extensionChar(int code)
-{
-    switch (code) {
-    case 0x0A: return U'\f';
-    case 0x14: return U'^';
-    case 0x28: return U'{';
-    case 0x29: return U'}';
-    case 0x2F: return U'\\';
-    case 0x3C: return U'[';
-    case 0x3D: return U'~';
-    case 0x3E: return U']';
-    case 0x40: return U'|';
-    case 0x65: return U'\u20AC';
-    default: return 0;
-    }
-}
-
-// Septets of a character in the default alphabet, 0 when it has none.
+// Septets of a character in the codec's alphabet, 0 when it has none.
 int gsmSize(char32_t cp)
 {
-    for (int code = 0; code < 128; ++code)
-        if (code != 0x1B && basic()[std::size_t(code)] == cp)
-            return 1;
-    for (int code = 0; code < 128; ++code)
-        if (cp != 0 && extensionChar(code) == cp)  // 0 is "no such code"
-            return 2;
-    return 0;
+    unsigned char septets[2];
+    return GsmSeptetsOf(cp, septets);
 }
 
 int hexDigit(char c)
@@ -117,14 +84,11 @@ std::vector<int> octetsOf(const std::string &hex)
     return out;
 }
 
-// Septet i at bit 7i of the little-endian bit stream (TS 23.038 6.1.2.1.1).
+// Septet i of the user data, by the codec's unpacker.
 int septetAt(const std::vector<int> &ud, int i)
 {
-    const int bit = 7 * i;
-    unsigned word = unsigned(ud.at(std::size_t(bit / 8)));
-    if (std::size_t(bit / 8 + 1) < ud.size())
-        word |= unsigned(ud[std::size_t(bit / 8 + 1)]) << 8;
-    return int((word >> (bit % 8)) & 0x7F);
+    const std::vector<unsigned char> octets(ud.begin(), ud.end());
+    return UnpackSeptets(octets, std::size_t(7 * i), 1).front();
 }
 
 struct Part {
@@ -176,13 +140,13 @@ Part readPart(const TSmsPart &p, bool withCentre, bool gsm, int parts, int seq, 
             const int s = septetAt(ud, i);
             if (s == 0x1B) {
                 FUZZ_CHECK(i + 1 < udl);  // no escape left at a part's end
-                const char32_t c = extensionChar(septetAt(ud, ++i));
+                const char32_t c = GsmExtensionChar(unsigned(septetAt(ud, ++i)));
                 FUZZ_CHECK(c != 0);
                 part.text.push_back(c);
                 if (i == first + 1)
                     part.opensWithPair = true;
             } else {
-                part.text.push_back(basic()[std::size_t(s)]);
+                part.text.push_back(GsmBasicChar(unsigned(s)));
             }
         }
         if ((udl * 7) % 8 != 0)
@@ -265,6 +229,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::vector<Part> read;
     for (int i = 0; i < parts; ++i) {
         read.push_back(readPart(m.parts[std::size_t(i)], withCentre, gsm, parts, i + 1, reference));
+        // The codec's reader takes each part as the phone would, with the same text.
+        TReadOptions strict;
+        strict.wanted = TWantedType::Submit;
+        strict.refuseTrailing = true;
+        strict.expectedTpduOctets = m.parts[std::size_t(i)].octetCount;
+        const TPduReading r = ReadPdu(m.parts[std::size_t(i)].pdu, strict);
+        FUZZ_CHECK(r.ok() && r.pdu.notes.empty() && r.pdu.userData.fillBitsZero);
+        FUZZ_CHECK(DecodeUtf8(r.pdu.userData.text) == read.back().text);
+        const TConcatenation &c = r.pdu.userData.concatenation;
+        FUZZ_CHECK(parts == 1 ? !c.present() : c.reference == reference && c.total == parts && c.part == i + 1);
         joined.insert(joined.end(), read.back().text.begin(), read.back().text.end());
     }
     FUZZ_CHECK(joined == text);
