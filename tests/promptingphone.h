@@ -12,6 +12,8 @@
 
 #include "ptypair.h"
 
+#include <termios.h>
+
 class PromptingPhone {
 public:
     explicit PromptingPhone(PtyPair &line) : line_(line) {}
@@ -21,6 +23,9 @@ public:
     // Every answer one byte at a time, with unsolicited lines around it.
     bool byteByByte = false;
     bool chatter = false;
+    // After the first prompt the phone takes no byte for this long (output
+    // towards it suspended, as a stuck USB modem does).
+    int stallAfterPromptMs = 0;
 
     // Answers until pred(wire) holds or timeoutMs passes, running the event loop.
     template <class Pred>
@@ -28,7 +33,12 @@ public:
     {
         QDeadlineTimer deadline(timeoutMs);
         for (;;) {
-            answer(line_.drain());
+            if (stalled_ && stall_.hasExpired()) {
+                ::tcflow(line_.slaveFd(), TCOON);
+                stalled_ = false;
+            }
+            if (!stalled_)
+                answer(line_.drain());
             if (pred(wire))
                 return true;
             if (deadline.hasExpired())
@@ -70,6 +80,11 @@ private:
             if (command_.startsWith("AT+CMGS=")) {
                 inPdu_ = true;
                 say("\r\n> ");
+                if (stallAfterPromptMs > 0 && !stalledOnce_) {
+                    ::tcflow(line_.slaveFd(), TCOOFF);
+                    stall_ = QDeadlineTimer(stallAfterPromptMs);
+                    stalled_ = stalledOnce_ = true;
+                }
             } else if (!command_.isEmpty()) {
                 say("\r\nOK\r\n");
             }
@@ -87,4 +102,6 @@ private:
     QByteArray command_;
     bool inPdu_ = false;
     QMap<int, QByteArray> refusals_;
+    bool stalled_ = false, stalledOnce_ = false;
+    QDeadlineTimer stall_;
 };

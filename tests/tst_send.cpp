@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTabWidget>
+#include <QTimer>
 
 #include "Unit3.h"
 #include "formfixture.h"
@@ -66,6 +68,7 @@ private slots:
     void answersByteByByteWithChatter();
     void buttonsRefusedWhileSending_data();
     void buttonsRefusedWhileSending();
+    void stalledLineKeepsTheWindowAlive();
 
 private:
     void openLink();
@@ -441,6 +444,49 @@ void TestSend::buttonsRefusedWhileSending()
     const QList<Submission> subs = parseSubmissions(answers->wire);
     QCOMPARE(subs.size(), 1);  // and nothing else between the exchanges
     QCOMPARE(f->messages().size(), 1);
+}
+
+// A modem that stops taking bytes for 5 s right after its first prompt: the
+// PDU waits in the serial layer's buffer, the window paints and switches
+// pages meanwhile, and once the line moves the three messages go out.
+void TestSend::stalledLineKeepsTheWindowAlive()
+{
+    openLink();
+    answers->stallAfterPromptMs = 5000;
+    f->get<QLineEdit>("Edit8")->setText("333");
+    f->get<QLineEdit>("Edit1")->setText("222");
+    f->get<QLineEdit>("Edit2")->setText("111");
+    qint64 longestStall = 0;
+    int pageSwitches = 0;
+    QElapsedTimer sinceTick, took;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { longestStall = std::max(longestStall, sinceTick.restart()); });
+    QTimer switcher;
+    switcher.setInterval(100);
+    auto *pages = f->get<QTabWidget>("PageControl1");
+    QObject::connect(&switcher, &QTimer::timeout, [&] {
+        pages->setCurrentIndex((pages->currentIndex() + 1) % 3);
+        ++pageSwitches;
+    });
+    took.start();
+    f->click("Button38");
+    QVERIFY2(took.elapsed() < 200, qPrintable(QString::number(took.elapsed())));
+    sinceTick.start();
+    ticker.start();
+    switcher.start();
+    QVERIFY(answers->serveUntil([&](const QByteArray &) { return !f->boxes.empty(); }, 20000));
+    ticker.stop();
+    switcher.stop();
+    QVERIFY2(took.elapsed() >= 5000, qPrintable(QString::number(took.elapsed())));
+    QVERIFY2(f->errors().isEmpty(), qPrintable(f->errors().join('\n')));
+    QCOMPARE(f->messages().size(), 1);
+    QCOMPARE(answers->pdus, 3);
+    QVERIFY(pageSwitches >= 40);
+    // the serve loop itself turns the event loop every few ms; a write that
+    // held the loop would show as a stall of seconds
+    QVERIFY2(longestStall < 500, qPrintable(QStringLiteral("%1 ms").arg(longestStall)));
+    qInfo("longest event-loop stall while the line was stuck for 5 s: %lld ms", longestStall);
 }
 
 QTEST_MAIN(TestSend)
