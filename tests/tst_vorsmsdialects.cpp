@@ -72,7 +72,8 @@ QStringList listed(const QStringList &phoneArgs)
     return r.code == 0 ? r.out : QStringList{"exit " + QString::number(r.code) + ": " + r.err};
 }
 
-// vorsms watch until `count` messages printed (or 20 s), then SIGINT.
+// vorsms watch until `count` messages printed (or 20 s), then SIGINT, which
+// prints the one whose part never came.
 QStringList watched(const QStringList &phoneArgs, int count, QString *err)
 {
     SimphoneProcess phone(QStringList{"--arrivals", INBOX_SAMPLE, "--arrival-every", "300"} + phoneArgs);
@@ -123,7 +124,7 @@ void TestVorsmsDialects::initTestCase()
     plainList_ = indexesAndTexts(listed(Sample));
     QCOMPARE(plainList_.size(), 7);
     QString err;
-    plainWatch_ = indexesAndTexts(watched({}, 7, &err));
+    plainWatch_ = indexesAndTexts(watched({}, 6, &err));
     QVERIFY2(plainWatch_.size() == 7, qPrintable(err));
 }
 
@@ -229,7 +230,7 @@ void TestVorsmsDialects::watchReadsEachDialect()
 {
     QFETCH(QStringList, phone);
     QString err;
-    const QStringList lines = watched(phone, 7, &err);
+    const QStringList lines = watched(phone, 6, &err);
     QVERIFY2(indexesAndTexts(lines) == plainWatch_, qPrintable(lines.join('\n') + "\n" + err));
 }
 
