@@ -3,6 +3,12 @@
 
 #include "Unit3.h"
 #include "gammupeer.h"
+#include "pdureader.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 
 namespace {
 
@@ -48,6 +54,28 @@ QByteArray plainText(int n)
 
 QString hexOf(const std::string &pdu) { return QString::fromStdString(pdu); }
 
+// A PDU of any type as python3-gammu reads it (gammu_reports.py).
+QJsonObject gammuReads(const QByteArray &hex)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(GAMMU_REPORTS_SCRIPT)});
+    if (!p.waitForStarted(10000))
+        return {{QStringLiteral("error"), p.errorString()}};
+    p.write(hex + '\n');
+    p.closeWriteChannel();
+    p.waitForFinished(30000);
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+// TS 23.040 9.2.3.11 seven octets: swapped digits, zone in quarters of an hour.
+QByteArray stamp(int y, int mo, int d, int h, int mi, int s, int quarters)
+{
+    QByteArray out;
+    for (int v : {y, mo, d, h, mi, s, quarters})
+        out += QByteArray::number(v % 10) + QByteArray::number(v / 10);
+    return out;
+}
+
 } // namespace
 
 class TestGammuPeer : public QObject {
@@ -58,6 +86,8 @@ private slots:
     void decodesToSameMessage_data();
     void decodesToSameMessage();
     void batchKeepsOrderAndReportsErrors();
+    void readerAgreesOnReportsAndStoredSubmits_data();
+    void readerAgreesOnReportsAndStoredSubmits();
 };
 
 void TestGammuPeer::initTestCase()
@@ -157,6 +187,53 @@ void TestGammuPeer::batchKeepsOrderAndReportsErrors()
     QCOMPARE(decoded[3].text, QStringLiteral("last"));
     QCOMPARE(decoded[3].number, QStringLiteral("678"));
     QVERIFY(gammuDecode({}).isEmpty());
+}
+
+void TestGammuPeer::readerAgreesOnReportsAndStoredSubmits_data()
+{
+    QTest::addColumn<QByteArray>("pdu");
+    const QByteArray centre = "07914477581006500";  // +447785016005, then the first octet's high digit
+    const QByteArray to = "0C91447700091032";       // +447700900123
+    const QByteArray taken = stamp(24, 3, 5, 14, 7, 9, 8), done = stamp(24, 3, 5, 23, 59, 1, 0);
+    for (const char *status : {"00", "01", "21", "46", "63"}) {
+        QTest::addRow("report %s, no TP-PI", status) << "0006" "2A" + to + taken + done + status;
+        QTest::addRow("report %s, centre part", status) << centre + "6" "FF" + to + taken + done + status;
+    }
+    QTest::newRow("report with TP-PI and text")
+        << "0006" "07" + to + taken + done + "40" "07" "00" "00" "05E8329BFD06";
+    QTest::newRow("report with TP-PI, UCS-2 text")
+        << "0006" "07" + to + taken + done + "00" "06" "08" "0404140435";
+    QTest::newRow("stored SUBMIT, no validity period") << "0001" "00" + to + "0000" "05E8329BFD06";
+    QTest::newRow("stored SUBMIT, relative") << "0011" "05" + to + "0000" "A7" "05E8329BFD06";
+    QTest::newRow("stored SUBMIT, absolute") << "0019" "00" + to + "0000" + stamp(24, 3, 6, 14, 7, 9, 8)
+                                                     + "05E8329BFD06";
+    QTest::newRow("stored SUBMIT, centre part, UCS-2") << centre.chopped(1) + "11" "00" + to + "0008" "AA" "0404140435";
+}
+
+void TestGammuPeer::readerAgreesOnReportsAndStoredSubmits()
+{
+    QFETCH(QByteArray, pdu);
+    const TPduReading mine = ReadPdu(pdu.toStdString());
+    QVERIFY2(mine.ok(), mine.message.c_str());
+    const QJsonObject peer = gammuReads(pdu);
+    QVERIFY2(!peer.contains("error") && !peer.isEmpty(), qPrintable(peer.value("error").toString()));
+    const TPdu &p = mine.pdu;
+    const bool report = p.type == TTpduType::StatusReport;
+    QCOMPARE(peer.value("type").toString(), report ? QStringLiteral("Status_Report") : QStringLiteral("Submit"));
+    QCOMPARE(peer.value("number").toString(), QString::fromStdString(p.address.text));
+    QCOMPARE(peer.value("reference").toInt(), p.reference);
+    if (p.userData.present && p.userData.length > 0)  // gammu words a report without text itself
+        QCOMPARE(peer.value("text").toString(), QString::fromStdString(p.userData.text));
+    if (!report)
+        return;
+    QCOMPARE(peer.value("status").toInt(), p.status);
+    // gammu leaves the zone out of its times.
+    const auto local = [](const TSmsTime &t) {
+        return QString::fromStdString(SmsTimeIso(t)).left(19).replace(QLatin1Char('T'), QLatin1Char(' '));
+    };
+    const QJsonArray times = peer.value("times").toArray();
+    QCOMPARE(times.at(0).toString(), local(p.centreTime));
+    QCOMPARE(times.at(1).toString(), local(p.dischargeTime));
 }
 
 QTEST_GUILESS_MAIN(TestGammuPeer)
