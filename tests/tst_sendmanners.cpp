@@ -254,6 +254,12 @@ void TestSendManners::manners_data()
         << "flaky" << "" << 3 << 3 << QStringList{};
     QTest::newRow("replies with a leading blank, every OK missing after +CMGS")
         << "handset" << "blank and missing OK" << 2 << 2 << QStringList{};
+    // V.250's end-of-call report is no result of AT+CMGS: every box keeps
+    // its own answer.
+    QTest::newRow("a call ends while the first result is awaited")
+        << "handset" << "call ends" << 3 << 3 << QStringList{};
+    QTest::newRow("SIMCom A76xx: the prompt a bare > line") << "handset" << "bare prompt" << 3 << 3 << QStringList{};
+    QTest::newRow("Huawei USB modem: vendor lines at any moment") << "huawei" << "" << 3 << 3 << QStringList{};
 }
 
 void TestSendManners::manners()
@@ -271,6 +277,10 @@ void TestSendManners::manners()
         p.at.prompt = false;
     if (change == "text mode")
         p.at.textMode = true;
+    if (change == "call ends")
+        QVERIFY(p.callEnd.set("no-carrier:1"));
+    if (change == "bare prompt")
+        p.at.barePrompt = true;
     if (change == "blank and missing OK") {
         p.at.leadingBlank = true;
         p.at.missingOk = MissingOk::AfterCmgs;
@@ -299,6 +309,13 @@ void TestSendManners::manners()
         for (const QString &l : error)
             QVERIFY2(lines.contains(l), qPrintable(f->errors().first()));
     }
+    if (change == "call ends")  // before the first result, as the row says
+    {
+        const qsizetype ended = t.toHost().indexOf("NO CARRIER");
+        QVERIFY(ended >= 0 && ended < t.toHost().indexOf("+CMGS:"));
+    }
+    if (change == "bare prompt")
+        QVERIFY(t.toHost().contains("\r\n>\r\n") && !t.toHost().contains("> "));
     if (change == "no prompt") {
         QVERIFY(t.fromHost().contains('\x1b'));
         QVERIFY(!t.fromHost().contains('\x1a'));
