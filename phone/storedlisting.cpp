@@ -251,22 +251,6 @@ std::vector<TStoredPdu> ReadStoredListing(const std::vector<std::string> &inform
     return out;
 }
 
-bool ParseStoredListing(const std::vector<std::string> &information, std::vector<TStoredPdu> &messages,
-                        std::string *error)
-{
-    bool whole = true;
-    for (TStoredPdu &m : ReadStoredListing(information)) {
-        if (m.error.empty()) {
-            messages.push_back(std::move(m));
-        } else if (whole) {
-            whole = false;
-            if (error)
-                *error = m.error;
-        }
-    }
-    return whole;
-}
-
 int NewMessageIndex(const std::string &line, std::string *memory)
 {
     if (!startsWith(line, "+CMTI:"))

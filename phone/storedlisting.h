@@ -37,11 +37,6 @@ struct TStoredPdu {
 // one comes back as an entry of its own (index -1) with its error.
 std::vector<TStoredPdu> ReadStoredListing(const std::vector<std::string> &information);
 
-// The messages in order. False, with the first entry's error on *error,
-// when any entry cannot be read; messages then holds the readable ones.
-bool ParseStoredListing(const std::vector<std::string> &information, std::vector<TStoredPdu> &messages,
-                        std::string *error);
-
 // The index of a "+CMTI: <mem>,<index>" line (TS 27.005 3.4.1), -1 for other lines.
 int NewMessageIndex(const std::string &line, std::string *memory = nullptr);
 

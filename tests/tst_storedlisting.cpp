@@ -38,7 +38,6 @@ class TestStoredListing : public QObject {
 private slots:
     void readsEachEntry_data();
     void readsEachEntry();
-    void oldParserStillAnswers();
 };
 
 void TestStoredListing::readsEachEntry_data()
@@ -136,23 +135,6 @@ void TestStoredListing::readsEachEntry()
     for (const TStoredPdu &m : ReadStoredListing(lines(information)))
         got << shown(m);
     QCOMPARE(got, entries);
-}
-
-// The old all-or-nothing entry point, until its callers move: the readable
-// entries, and false with the first error when there is one.
-void TestStoredListing::oldParserStillAnswers()
-{
-    std::vector<TStoredPdu> messages;
-    std::string error;
-    QVERIFY(ParseStoredListing(lines({"+CMGL: 17,3,23", B.toLower() + "\""}), messages, &error));
-    QCOMPARE(messages.size(), std::size_t(1));
-    QCOMPARE(QString::fromStdString(messages[0].pdu), B);
-
-    messages.clear();
-    QVERIFY(!ParseStoredListing(lines({"+CMGL: 1,0,,23", "zz", "+CMGL: 2,0,,23", B}), messages, &error));
-    QCOMPARE(QString::fromStdString(error), QStringLiteral("the PDU line is not hex: \"zz\""));
-    QCOMPARE(messages.size(), std::size_t(1));
-    QCOMPARE(messages[0].index, 2);
 }
 
 QTEST_GUILESS_MAIN(TestStoredListing)

@@ -76,6 +76,8 @@ private slots:
     void listReadsEachMessage();
     void listPrintsBlocks();
     void listUnreadOnly();
+    void listChoosesTheMemory_data();
+    void listChoosesTheMemory();
     void deleteRemovesThoseIndexes_data();
     void deleteRemovesThoseIndexes();
     void badInputWritesNothing_data();
@@ -172,6 +174,41 @@ void TestVorsmsInbox::listUnreadOnly()
     QCOMPARE(again.out, QStringList{});
 }
 
+// AT+CPMS selects the memory listed; without --memory the phone is asked
+// which memory it reads, and vorsms says so.
+void TestVorsmsInbox::listChoosesTheMemory_data()
+{
+    QTest::addColumn<QStringList>("flags");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("messages");
+    QTest::addColumn<QString>("command");  // what the phone got before the listing
+    QTest::addColumn<QString>("said");     // on standard error
+    QTest::newRow("none given: the phone says SM") << QStringList{} << 0 << 7 << "AT+CPMS?" << "listing memory SM";
+    QTest::newRow("SM chosen") << QStringList{"--memory", "SM"} << 0 << 7 << "AT+CPMS=\"SM\"" << "";
+    QTest::newRow("a memory this phone lacks: refused, nothing listed")
+        << QStringList{"--memory", "ME"} << 1 << 0 << "AT+CPMS=\"ME\""
+        << "the phone answered AT+CPMS=\"ME\" with +CMS ERROR: 302 (operation not allowed)";
+}
+
+void TestVorsmsInbox::listChoosesTheMemory()
+{
+    QFETCH(QStringList, flags);
+    QFETCH(int, code);
+    QFETCH(int, messages);
+    QFETCH(QString, command);
+    QFETCH(QString, said);
+    Phone phone(Sample);
+    const Run r = vorsms(QStringList{"list", "--json", "--port", phone.path()} + flags);
+    QVERIFY2(r.code == code, qPrintable(r.err));
+    QCOMPARE(r.out.size(), messages);
+    QVERIFY2(phone.log().contains(command), qPrintable(phone.log()));
+    QCOMPARE(phone.log().contains("AT+CMGL"), code == 0);
+    if (said.isEmpty())
+        QVERIFY2(!r.err.contains("listing memory"), qPrintable(r.err));
+    else
+        QVERIFY2(r.err.contains(said), qPrintable(r.err));
+}
+
 void TestVorsmsInbox::deleteRemovesThoseIndexes_data()
 {
     QTest::addColumn<QStringList>("indexes");
@@ -223,6 +260,8 @@ void TestVorsmsInbox::badInputWritesNothing_data()
     QTest::newRow("delete of four digits") << QStringList{"delete", "1000"} << "invalid INDEX '1000'";
     QTest::newRow("list with an operand") << QStringList{"list", "all"} << "list takes no operand";
     QTest::newRow("watch with an operand") << QStringList{"watch", "7"} << "watch takes no operand";
+    QTest::newRow("list of a memory 27.005 does not name") << QStringList{"list", "--memory", "XX"}
+                                                              << "invalid --memory 'XX': give SM, ME, MT or SR";
 }
 
 void TestVorsmsInbox::badInputWritesNothing()

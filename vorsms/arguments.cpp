@@ -74,15 +74,14 @@ TArguments ParseArguments(int argc, char **argv)
             a.port = takeValue();
         } else if (name == "--centre" || name == "-c") {
             a.centre = takeValue();
-            a.centreGiven = true;
         } else if (name == "--to" || name == "-t") {
             a.recipients.push_back(takeValue());
         } else if (name == "--wait") {
             a.waitSeconds = parseSeconds(takeValue());
         } else if (name == "--encoding" || name == "-e") {
-            a.encoding = takeValue();
-            if (a.encoding != "auto" && a.encoding != "gsm" && a.encoding != "ucs2")
-                throw std::invalid_argument("invalid --encoding '" + a.encoding + "': give gsm, ucs2 or auto");
+            const std::string name = takeValue();
+            if (!ParseSmsEncoding(name, a.encoding))
+                throw std::invalid_argument("invalid --encoding '" + name + "': give gsm, ucs2 or auto");
         } else if (name == "--max-parts") {
             a.maxParts = parseMaxParts(takeValue());
         } else if (name == "--all") {
@@ -91,6 +90,10 @@ TArguments ParseArguments(int argc, char **argv)
         } else if (name == "--unread") {
             noValue();
             a.listed = TArguments::TListed::Unread;
+        } else if (name == "--memory" || name == "-m") {
+            a.memory = takeValue();
+            if (a.memory != "SM" && a.memory != "ME" && a.memory != "MT" && a.memory != "SR")
+                throw std::invalid_argument("invalid --memory '" + a.memory + "': give SM, ME, MT or SR");
         } else if (name == "--json") {
             noValue();
             a.json = true;

@@ -2,6 +2,8 @@
 // options anywhere, "--" ends them, "-" is an operand (standard input).
 #pragma once
 
+#include "smsparts.h"
+
 #include <string>
 #include <vector>
 
@@ -12,12 +14,12 @@ struct TArguments {
     std::string command;  // ports, send, query, decode, list, delete, watch
     std::string port;
     std::string centre;
-    bool centreGiven = false;
     std::vector<std::string> recipients;
     bool signature = true;
-    std::string encoding = "auto";  // send: auto, gsm, ucs2
+    TSmsEncoding encoding = TSmsEncoding::Auto;  // send
     int maxParts = 10;              // send
     enum class TListed { All, Unread } listed = TListed::All;  // list
+    std::string memory;             // list: SM, ME, MT or SR; empty: the phone's own choice
     bool json = false;              // list, watch
     int waitSeconds = -1;  // -1: the defaults (60 s for a send's result, 10 s for a query)
     enum class TCentrePart { Guess, Present, Absent } centrePart = TCentrePart::Guess;

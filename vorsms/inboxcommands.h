@@ -8,6 +8,7 @@ struct TInboxOptions {
     std::string port;
     int waitSeconds = -1;  // per command; -1: 10 s
     bool unreadOnly = false;  // list
+    std::string memory;       // list: SM, ME, MT or SR; empty: the one the phone reads now
     bool json = false;        // list, watch
     bool quiet = false;       // watch: no "watching" line on standard error
     std::vector<int> indexes;  // delete

@@ -1,4 +1,6 @@
-// vorsms list: AT+CMGF=0, then AT+CMGL=4 (all) or AT+CMGL=0 (unread).
+// vorsms list: AT+CMGF=0; AT+CPMS="<mem>" when a memory is chosen, else
+// AT+CPMS? to say which one the phone reads (TS 27.005 3.2.2); then AT+CMGL=4
+// (all) or AT+CMGL=0 (unread).
 #include "inboxcommands.h"
 
 #include "console.h"
@@ -8,6 +10,24 @@
 
 #include <QCoreApplication>
 
+namespace {
+
+// "SM" of `+CPMS: "SM",3,30,"SM",3,30,...`; empty when the line is not that.
+std::string readingMemory(const std::vector<std::string> &information)
+{
+    for (const std::string &line : information) {
+        if (line.rfind("+CPMS:", 0) != 0)
+            continue;
+        const std::size_t open = line.find('"');
+        const std::size_t close = open == std::string::npos ? open : line.find('"', open + 1);
+        if (close != std::string::npos)
+            return line.substr(open + 1, close - open - 1);
+    }
+    return std::string();
+}
+
+}  // namespace
+
 int RunList(const TInboxOptions &options)
 {
     TPhoneSession phone(options.waitSeconds);
@@ -15,11 +35,24 @@ int RunList(const TInboxOptions &options)
         return 2;
     const std::string list = ListCommand(options.unreadOnly);
     TMessagePrinter printer(options.json);
-    phone.Ask("AT+CMGF=0", [&](const TCommandAnswer &) {
+    const auto listAll = [&] {
         phone.Ask(list, [&](const TCommandAnswer &answer) {
             // An entry that cannot be read is listed with its reason among the others.
             printer.Print(InboxMessages(ReadStoredListing(answer.information)));
             Quit(0);
+        });
+    };
+    phone.Ask("AT+CMGF=0", [&](const TCommandAnswer &) {
+        if (!options.memory.empty()) {
+            phone.Ask("AT+CPMS=\"" + options.memory + "\"", [&](const TCommandAnswer &) { listAll(); });
+            return;
+        }
+        phone.AskAnyAnswer("AT+CPMS?", [&](const TCommandAnswer &answer) {
+            const std::string memory = answer.Ok() ? readingMemory(answer.information) : std::string();
+            if (!options.quiet)
+                Complain(memory.empty() ? "listing the memory the phone reads (it did not say which)"
+                                        : "listing memory " + memory);
+            listAll();
         });
     });
     return QCoreApplication::exec();

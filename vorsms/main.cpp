@@ -67,7 +67,7 @@ int run(const TArguments &a)
         options.message.recipients = a.recipients;
         options.message.signature = a.signature;
         options.message.text = QString::fromUtf8(operandText(a.operands[0]));
-        ParseSmsEncoding(a.encoding, options.message.encoding);
+        options.message.encoding = a.encoding;
         options.message.maxParts = a.maxParts;
         options.quiet = a.quiet;
         options.waitSeconds = a.waitSeconds;
@@ -87,6 +87,7 @@ int run(const TArguments &a)
         options.port = a.port;
         options.waitSeconds = a.waitSeconds;
         options.unreadOnly = a.listed == TArguments::TListed::Unread;
+        options.memory = a.memory;
         options.json = a.json;
         options.quiet = a.quiet;
         if (a.command == "delete") {
