@@ -68,7 +68,6 @@ TBaselineLogs::~TBaselineLogs()
 
 void TBaselineLogs::readIncoming()
 {
-    ++NotifierRuns;
     char buf[4096];
     long long got = 0;
     for (;;) {

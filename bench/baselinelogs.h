@@ -32,7 +32,6 @@ public:
     QPlainTextEdit *Memo;  // 481 x 409, like the modem log
     QTextEdit *Rich;       // page-wide x 202, like the reply log
     long long Received = 0;   // bytes read so far
-    int NotifierRuns = 0;     // read notifications, the far end's hang-up included
 
 private:
     void readIncoming();

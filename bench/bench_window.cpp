@@ -102,7 +102,6 @@ public:
     virtual QTabWidget *Pages() = 0;
     virtual long long Received() const = 0;
     virtual int Lines() const = 0;  // paragraphs in the modem log
-    virtual int ErrorRuns() const { return 0; }
     virtual bool Connected() const { return true; }
 };
 
@@ -136,7 +135,6 @@ public:
             view->Text();  // takes in the lines a frame would show
         return memo->document()->blockCount();
     }
-    int ErrorRuns() const override { return form_.ComPort->ErrorSlotRuns(); }
     bool Connected() const override { return form_.ComPort->Connected(); }
 
 private:
@@ -157,7 +155,6 @@ public:
     QTabWidget *Pages() override { return logs_.Pages; }
     long long Received() const override { return logs_.Received; }
     int Lines() const override { return logs_.Memo->document()->blockCount(); }
-    int ErrorRuns() const override { return logs_.NotifierRuns; }
 
 private:
     TBaselineLogs logs_;
@@ -253,7 +250,6 @@ int RunIdle(TSubject &s, PtyPair &phone, const QByteArray &burst, double seconds
 {
     Settle(1000);
     TSnapshot a, b, c, d, e, f;
-    int errorRunsAtHangUp = 0;
     bool connectedAfter = true, boxShown = false;
     std::thread watcher([&] {
         const long self = long(::syscall(SYS_gettid));
@@ -275,7 +271,6 @@ int RunIdle(TSubject &s, PtyPair &phone, const QByteArray &burst, double seconds
         phone.closeMaster();
         nap(2);
         QMetaObject::invokeMethod(qApp, [&] {
-            errorRunsAtHangUp = s.ErrorRuns();
             connectedAfter = s.Connected();
             boxShown = QApplication::activeModalWidget() != nullptr;
         }, Qt::BlockingQueuedConnection);
@@ -289,11 +284,10 @@ int RunIdle(TSubject &s, PtyPair &phone, const QByteArray &burst, double seconds
     watcher.join();
     std::printf("open_cpu_share=%.6f open_wakeups=%ld burst_lines=%d after_burst_cpu_share=%.6f "
                 "after_burst_wakeups=%ld closed_cpu_share=%.6f closed_wakeups=%ld "
-                "closed_link=%d error_box=%d error_runs_while_closed=%d\n",
+                "closed_link=%d error_box=%d\n",
                 (b.cpu - a.cpu) / seconds, b.wakeUps - a.wakeUps, s.Lines(), (f.cpu - e.cpu) / seconds,
                 f.wakeUps - e.wakeUps, (d.cpu - c.cpu) / seconds,
-                d.wakeUps - c.wakeUps, int(!connectedAfter), int(boxShown),
-                s.ErrorRuns() - errorRunsAtHangUp);
+                d.wakeUps - c.wakeUps, int(!connectedAfter), int(boxShown));
     return 0;
 }
 

@@ -410,7 +410,6 @@ void TComPort::deliver()
 // as this runs inside QSerialPort's own notifier.
 void TComPort::onQtError(int error)
 {
-    ++errorSlotRuns_;
     if (state_ != TState::Open)
         return;
     const int saved = errno;

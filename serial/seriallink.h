@@ -81,10 +81,6 @@ public:
     static std::vector<std::string> MergePorts(std::vector<std::string> found,
                                                const std::string &extra);
 
-    // How often Qt's error signal reached the layer; lets tests see that a
-    // dead line is not spinning.
-    int ErrorSlotRuns() const { return errorSlotRuns_; }
-
     // Bytes are waiting; Count >= 1. Runs from the event loop, after the
     // listeners of BytesArrived have seen the same bytes. A handler that opens
     // a modal box runs a nested event loop: further notifications can come
@@ -127,7 +123,6 @@ private:
     bool faultPending_ = false;
     std::string faultText_;
     int faultCode_ = 0;
-    int errorSlotRuns_ = 0;
     int openCount_ = 0;
     TPortLister lister_;
 

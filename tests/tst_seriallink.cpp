@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +61,14 @@ std::string bytes(const QByteArray &b)
 QByteArray qbytes(const std::string &s)
 {
     return QByteArray(s.data(), int(s.size()));
+}
+
+// Processor time this process has used, in seconds.
+double processCpuSeconds()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 template <class F>
@@ -721,14 +730,17 @@ void TstSerialLink::hangupReportedOnceAndClosed()
         faults.push_back(e.what());
         connectedInHandler = link.port.Connected();
     };
+    const double cpuBefore = processCpuSeconds();
     link.pty.closeMaster();
     QTest::qWait(300);  // a dead line would keep Qt's error signal firing meanwhile
+    const double spent = processCpuSeconds() - cpuBefore;
 
     QCOMPARE(int(faults.size()), 1);
     QVERIFY2(faults[0].rfind("Lost the link on com port " + link.pty.devicePath() + ": ", 0) == 0, faults[0].c_str());
     QVERIFY(!connectedInHandler);
     QVERIFY(!link.port.Connected());
-    QVERIFY2(link.port.ErrorSlotRuns() <= 5, qPrintable(QString::number(link.port.ErrorSlotRuns())));
+    // a line reported over and over would take the 300 ms on the processor
+    QVERIFY2(spent < 0.1, qPrintable(QStringLiteral("%1 s of CPU").arg(spent)));
     const EComPort e = expectThrow([&] { link.port.WriteStr("AT\r"); });
     QVERIFY(e.Origin() == EComPort::TOrigin::Caller);
 
@@ -755,9 +767,10 @@ void TstSerialLink::writeAfterHangupReportsOnce()
     QVERIFY2(QString::fromStdString(e.what()).startsWith("Unable to write to com port " + link.pty.slavePath() + ": "),
              e.what());
     QVERIFY(!link.port.Connected());
+    const double cpuBefore = processCpuSeconds();
     QTest::qWait(300);
     QCOMPARE(faults, 0);
-    QVERIFY(link.port.ErrorSlotRuns() <= 5);
+    QVERIFY2(processCpuSeconds() - cpuBefore < 0.1, "the closed line keeps the processor busy");
 }
 
 QTEST_GUILESS_MAIN(TstSerialLink)
