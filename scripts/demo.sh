@@ -7,7 +7,7 @@
 #        scripts/demo.sh --build-only the demo's programs, nothing run (the
 #                                     test command uses it to keep this working)
 # The phone answers with a handset's timing (prompt after 100 ms, the network
-# taking a message in 1 s); SIMPHONE_PROFILE=instant|usb-modem|flaky picks
+# taking a message in 1 s); SIMPHONE_PROFILE=instant|usb-modem|flaky|huawei picks
 # other manners (tools/simphone/simphone --help lists them).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
