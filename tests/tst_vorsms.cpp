@@ -6,6 +6,7 @@
 #include "gammupeer.h"
 #include "ptypair.h"
 #include "simphoneprocess.h"
+#include "vorsmsrun.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -16,30 +17,11 @@
 
 namespace {
 
-struct Run {
-    int code = -1;
-    QStringList out;  // lines of standard output
-    QString err;
-};
+using Run = VorsmsRun;
 
 Run vorsms(const QStringList &args, const QByteArray &input = {}, const QStringList &extraEnv = {})
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString &kv : extraEnv)
-        env.insert(kv.section('=', 0, 0), kv.section('=', 1));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(VORSMS_BINARY), args);
-    if (!p.waitForStarted())
-        return {};
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    Run r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return RunVorsms(args, input, extraEnv);
 }
 
 // The simulated phone as a process, logging what it received.

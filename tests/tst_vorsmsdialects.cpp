@@ -4,6 +4,7 @@
 // read, a voice call that ends while a result is awaited, a bare ">" prompt.
 // Each is compared with what the plain phone gives.
 #include "simphoneprocess.h"
+#include "vorsmsrun.h"
 
 #include <QDeadlineTimer>
 #include <QJsonArray>
@@ -17,25 +18,11 @@
 
 namespace {
 
-struct Run {
-    int code = -1;
-    QStringList out;
-    QString err;
-};
+using Run = VorsmsRun;
 
 Run vorsms(const QStringList &args)
 {
-    QProcess p;
-    p.start(QStringLiteral(VORSMS_BINARY), args);
-    if (!p.waitForStarted())
-        return {};
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    Run r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return RunVorsms(args);
 }
 
 // Every vendor line the Huawei profile knows, before each reply unit and

@@ -3,6 +3,7 @@
 // missing, an alphanumeric sender, a zone west of UTC), over a pty.
 #include "ptypair.h"
 #include "simphoneprocess.h"
+#include "vorsmsrun.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -17,27 +18,12 @@
 
 namespace {
 
-struct Run {
-    int code = -1;
-    QStringList out;
-    QString err;
-};
+using Run = VorsmsRun;
 
+// Blank lines kept: they part the blocks of list and watch.
 Run vorsms(const QStringList &args)
 {
-    QProcess p;
-    p.start(QStringLiteral(VORSMS_BINARY), args);
-    if (!p.waitForStarted())
-        return {};
-    p.closeWriteChannel();
-    p.waitForFinished(30000);
-    Run r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput()).split('\n');
-    if (!r.out.isEmpty() && r.out.back().isEmpty())
-        r.out.removeLast();
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return RunVorsms(args, {}, {}, true, 30000);
 }
 
 // Every phone here has no delays.
