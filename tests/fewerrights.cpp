@@ -1,6 +1,10 @@
 #include "fewerrights.h"
 
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <cstdlib>
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -18,8 +22,23 @@ bool dropExclusiveOverride()
     return ::syscall(SYS_capset, &header, data) == 0;
 }
 
+bool coverLockFolders()
+{
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return false;
+    for (const char *dir : {"/run/lock", "/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp", "/tmp",
+                            "/var/tmp", "/var/lock/lockdev"}) {
+        struct stat st;
+        if (::stat(dir, &st) == 0 && S_ISDIR(st.st_mode) && ::mount("tmpfs", dir, "tmpfs", MS_RDONLY, nullptr) != 0)
+            return false;
+    }
+    return ::setenv("TMPDIR", "/tmp", 1) == 0;
+}
+
 bool giveUp(FewerRights rights)
 {
+    if (rights == FewerRights::NoWritableLockFolder)
+        return ::geteuid() == 0 && coverLockFolders();
     if (::geteuid() != 0)
         return true;
     switch (rights) {
@@ -28,6 +47,8 @@ bool giveUp(FewerRights rights)
                && ::setresuid(65534, 65534, 65534) == 0;
     case FewerRights::NoExclusiveOverride:
         return dropExclusiveOverride();
+    case FewerRights::NoWritableLockFolder:
+        break;
     }
     return false;
 }

@@ -16,6 +16,10 @@ enum class FewerRights {
     // As root: CAP_SYS_ADMIN out of the effective set, the right that opens
     // a tty another process holds with TIOCEXCL. Anyone else lacks it.
     NoExclusiveOverride,
+    // As root: every folder Qt SerialPort may put its lock file in covered by
+    // a read-only file system, in a mount namespace of the child's own.
+    // Anyone else cannot do that, so the child reports nothing to test.
+    NoWritableLockFolder,
 };
 
 struct ChildReport {

@@ -17,8 +17,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -484,49 +482,22 @@ void TstSerialLink::openPermissionDenied()
 
 // Qt reports a lock file it cannot create as a PermissionError without an
 // errno, as it does a lock another program holds: the text must say which.
-// A child in a mount namespace of its own covers every lock folder Qt may
-// pick with a read-only file system.
 void TstSerialLink::openWithoutAWritableLockFolder()
 {
-    if (::geteuid() != 0)
-        QSKIP("needs root: a mount namespace covers the lock folders");
     PtyPair pty;
-    int out[2];
-    QCOMPARE(::pipe(out), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(out[0]);
-        std::string report = "skip|no mount namespace here";
-        if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0) {
-            for (const char *dir : {"/run/lock", "/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp",
-                                    "/tmp", "/var/tmp", "/var/lock/lockdev"}) {
-                struct stat st;
-                if (::stat(dir, &st) == 0 && S_ISDIR(st.st_mode))
-                    ::mount("tmpfs", dir, "tmpfs", MS_RDONLY, nullptr);
-            }
-            ::setenv("TMPDIR", "/tmp", 1);
-            TComPort port;
-            port.SetPort(pty.devicePath());
-            try {
-                port.Open();
-                report = "opened|";
-            } catch (const EComPort &e) {
-                report = std::to_string(e.SystemCode()) + "|" + e.what();
-            }
+    const std::optional<ChildReport> child = RunWithFewerRights(FewerRights::NoWritableLockFolder, [&] {
+        TComPort port;
+        port.SetPort(pty.devicePath());
+        try {
+            port.Open();
+            return std::string("opened");
+        } catch (const EComPort &e) {
+            return std::to_string(e.SystemCode()) + "|" + e.what();
         }
-        (void)!::write(out[1], report.data(), report.size());
-        ::_exit(0);
-    }
-    ::close(out[1]);
-    std::string report;
-    char buf[512];
-    ssize_t n;
-    while ((n = ::read(out[0], buf, sizeof buf)) > 0)
-        report.append(buf, std::size_t(n));
-    ::close(out[0]);
-    ::waitpid(child, nullptr, 0);
-    if (report.rfind("skip|", 0) == 0)
-        QSKIP(report.c_str());
+    });
+    if (!child)
+        QSKIP("needs root and a mount namespace of its own to cover the lock folders");
+    const std::string &report = child->text;
     QVERIFY2(report.rfind(std::to_string(ENOLCK) + "|Unable to open com port " + pty.devicePath(), 0) == 0,
              report.c_str());
     QVERIFY2(report.find("could not create the port's lock file") != std::string::npos, report.c_str());
