@@ -4,6 +4,9 @@
 #pragma once
 
 #include "listingdialect.h"
+#include "statusreport.h"
+
+#include <QList>
 
 #include <QMap>
 
@@ -28,4 +31,11 @@ struct AtBehaviour {
     bool leadingBlank = false;  // information lines start with a blank
     bool crCrLf = false;        // reply lines end in CR CR LF
     ListingDialect listing;     // how AT+CMGL / AT+CMGR entries are written
+    // What the network reports of the n-th accepted submission (from 1): the
+    // n-th entry, the last one for those after it; none when empty.
+    QList<ReportPlan> reports;
+    // False: AT+CNMI with <ds> 1 (reports as +CDS) is refused with +CMS
+    // ERROR: 303, as phones that only store reports do.
+    bool directReports = true;
+    int smsService = 0;  // AT+CSMS <service> at power-on (TS 27.005 3.2.1)
 };

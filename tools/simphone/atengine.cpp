@@ -145,7 +145,8 @@ QByteArray AtOutput::joined() const
 
 AtEngine::AtEngine(PhoneIdentity identity, AtBehaviour behaviour)
     : identity_(std::move(identity)), behaviour_(std::move(behaviour)),
-      clock_([] { return QDateTime::currentDateTime(); }), echo_(behaviour_.echo), textMode_(behaviour_.textMode)
+      clock_([] { return QDateTime::currentDateTime(); }), echo_(behaviour_.echo), textMode_(behaviour_.textMode),
+      smsService_(behaviour_.smsService)
 {
 }
 
@@ -508,7 +509,38 @@ QByteArray AtEngine::execute(const QByteArray &body, QList<QByteArray> &info)
     if (u.startsWith("+CNMI=")) {
         if (!isCnmiList(u.mid(6)))
             return Error;
+        const QList<QByteArray> fields = u.mid(6).split(',');
+        if (!behaviour_.directReports && fields.size() > 3 && fields[3] == "1") {
+            replyDetail_ = QStringLiteral("status reports are only stored (<ds> 2)");
+            return cmsError(303);
+        }
         cnmi_ = u.mid(6);
+        return Ok;
+    }
+    // TS 27.005 3.2.1: phase 2+ (<service> 1) needs +CNMA for each +CMT and +CDS.
+    if (u == "+CSMS?") {
+        info << "+CSMS: " + QByteArray::number(smsService_) + ",1,1,1";
+        return Ok;
+    }
+    if (u == "+CSMS=?") {
+        info << "+CSMS: (0,1)";
+        return Ok;
+    }
+    if (u.startsWith("+CSMS=")) {
+        if (!parseDecimal(u.mid(6), 1, &v))
+            return cmsError(303);
+        smsService_ = v;
+        info << "+CSMS: 1,1,1";
+        return Ok;
+    }
+    if (u == "+CNMA" || u == "+CNMA=0") {
+        // 3.4.4: an acknowledgement nothing awaits is error 340.
+        if (smsService_ != 1 || acksAwaited_ == 0) {
+            replyDetail_ = QStringLiteral("no acknowledgement expected");
+            return cmsError(340);
+        }
+        --acksAwaited_;
+        replyDetail_ = QStringLiteral("status report acknowledged");
         return Ok;
     }
     if (u == "+CMGF?") {
@@ -533,7 +565,13 @@ QByteArray AtEngine::execute(const QByteArray &body, QList<QByteArray> &info)
 QByteArray AtEngine::executeStorage(const QByteArray &u, QList<QByteArray> &info)
 {
     int v = 0;
-    const QByteArray used = QByteArray::number(inbox_.used()) + "," + QByteArray::number(inbox_.capacity());
+    // <mem1>, the memory read and deleted from: "SM" or "SR" (status reports).
+    Inbox &box = reportsSelected_ ? reports_ : inbox_;
+    const QByteArray mem1 = reportsSelected_ ? "\"SR\"" : "\"SM\"";
+    const auto usage = [](const Inbox &b) {
+        return QByteArray::number(b.used()) + "," + QByteArray::number(b.capacity());
+    };
+    const QByteArray used = usage(inbox_);
     if (u == "+CNUM") {
         if (!identity_.ownNumber.isEmpty()) {
             const QByteArray type = identity_.ownNumber.startsWith('+') ? "145" : "129";
@@ -542,26 +580,29 @@ QByteArray AtEngine::executeStorage(const QByteArray &u, QList<QByteArray> &info
         return Ok;
     }
     if (u == "+CPMS?") {
-        info << "+CPMS: \"SM\"," + used + ",\"SM\"," + used + ",\"SM\"," + used;
+        info << "+CPMS: " + mem1 + "," + usage(box) + ",\"SM\"," + used + ",\"SM\"," + used;
         return Ok;
     }
     if (u == "+CPMS=?") {
-        info << "+CPMS: (\"SM\"),(\"SM\"),(\"SM\")";
+        info << "+CPMS: (\"SM\",\"SR\"),(\"SM\"),(\"SM\")";
         return Ok;
     }
     if (u.startsWith("+CPMS=")) {
         const QList<QByteArray> memories = u.mid(6).split(',');
         if (memories.size() > 3)
             return Error;
-        for (const QByteArray &m : memories) {
+        for (int i = 0; i < memories.size(); ++i) {
+            const QByteArray &m = memories[i];
             if (m.size() != 4 || !m.startsWith('"') || !m.endsWith('"'))
                 return Error;
-            if (m != "\"SM\"") {
-                replyDetail_ = QStringLiteral("only \"SM\" is kept");
+            // Reports can only be read and deleted: "SR" as <mem1> alone.
+            if (m != "\"SM\"" && !(i == 0 && m == "\"SR\"")) {
+                replyDetail_ = QStringLiteral("only \"SM\" is kept, and \"SR\" for reading reports");
                 return cmsError(302);
             }
         }
-        info << "+CPMS: " + used + "," + used + "," + used;
+        reportsSelected_ = memories[0] == "\"SR\"";
+        info << "+CPMS: " + usage(reportsSelected_ ? reports_ : inbox_) + "," + used + "," + used;
         return Ok;
     }
     if (u == "+CMGL=?") {
@@ -577,7 +618,7 @@ QByteArray AtEngine::executeStorage(const QByteArray &u, QList<QByteArray> &info
         int stat = 0;  // REC UNREAD when left out
         if (u != "+CMGL" && !parseDecimal(u.mid(6), Inbox::AllStatuses, &stat))
             return cmsError(304);
-        const QList<StoredMessage> found = inbox_.list(stat);
+        const QList<StoredMessage> found = box.list(stat);
         if (!found.isEmpty())
             info << listing(found, true);
         replyDetail_ = QStringLiteral("%1 listed").arg(found.size());
@@ -592,7 +633,7 @@ QByteArray AtEngine::executeStorage(const QByteArray &u, QList<QByteArray> &info
             replyDetail_ = QStringLiteral("text-mode reading is not offered; use AT+CMGF=0");
             return cmsError(302);
         }
-        const StoredMessage m = inbox_.read(v);
+        const StoredMessage m = box.read(v);
         if (m.index == 0) {
             replyDetail_ = QStringLiteral("slot %1 is empty").arg(v);
             return cmsError(321);
@@ -601,7 +642,7 @@ QByteArray AtEngine::executeStorage(const QByteArray &u, QList<QByteArray> &info
         return Ok;
     }
     if (u == "+CMGD=?") {
-        info << "+CMGD: " + indexList(inbox_.indexes()) + ",(0-4)";
+        info << "+CMGD: " + indexList(box.indexes()) + ",(0-4)";
         return Ok;
     }
     if (u.startsWith("+CMGD=")) {
@@ -614,12 +655,12 @@ QByteArray AtEngine::executeStorage(const QByteArray &u, QList<QByteArray> &info
         if (flag > 0) {
             // The index is ignored (27.005 3.5.4).
             QStringList gone;
-            for (int i : inbox_.removeAll(flag))
+            for (int i : box.removeAll(flag))
                 gone += QString::number(i);
             replyDetail_ = QStringLiteral("deleted %1").arg(gone.isEmpty() ? QStringLiteral("none") : gone.join(u','));
             return Ok;
         }
-        if (!inbox_.remove(v)) {
+        if (!box.remove(v)) {
             replyDetail_ = QStringLiteral("slot %1 is empty").arg(v);
             return cmsError(321);
         }
@@ -664,6 +705,54 @@ QList<int> AtEngine::takeAnnouncements()
     const QList<int> due = announcements_;
     announcements_.clear();
     return due;
+}
+
+QList<PendingReport> AtEngine::takePendingReports()
+{
+    const QList<PendingReport> due = pendingReports_;
+    pendingReports_.clear();
+    return due;
+}
+
+QList<QPair<QByteArray, QByteArray>> AtEngine::takeReportLines()
+{
+    const QList<QPair<QByteArray, QByteArray>> due = reportLines_;
+    reportLines_.clear();
+    return due;
+}
+
+AtOutput AtEngine::routeReport(const StatusReportFields &fields)
+{
+    AtOutput out;
+    StatusReportFields f = fields;
+    f.discharge = clock_();
+    const QByteArray pdu = statusReportPduHex(f);
+    AtEvent e = event(AtEvent::Kind::MessageStored, pdu, {});
+    e.command = "status report";
+    const QList<QByteArray> cnmi = cnmi_.split(',');
+    const QByteArray ds = cnmi.size() > 3 ? cnmi[3] : QByteArray();
+    if (pdu.isEmpty()) {
+        e.detail = QStringLiteral("no SMS-STATUS-REPORT could be built");
+    } else if (ds == "1") {
+        const QByteArray header = "+CDS: " + QByteArray::number(Inbox::tpduOctets(pdu));
+        const QByteArray end = behaviour_.crCrLf ? "\r\r\n" : "\r\n";
+        reportLines_ += qMakePair(framed(header) + pdu + end, header + " " + pdu);
+        if (smsService_ == 1)
+            ++acksAwaited_;
+        e.detail = QStringLiteral("sent as +CDS, not stored");
+    } else if (ds == "2") {
+        e.index = reports_.store(MessageStatus::RecUnread, pdu);
+        if (e.index == 0) {
+            e.detail = QStringLiteral("\"SR\" full");
+        } else {
+            const QByteArray line = "+CDSI: \"SR\"," + QByteArray::number(e.index);
+            reportLines_ += qMakePair(framed(line), line);
+        }
+    } else {
+        e.detail = QStringLiteral("not routed: AT+CNMI <ds> is 0");
+    }
+    out.events += e;
+    return out;
 }
 
 void AtEngine::storeReceived(const QByteArray &pduHex, const QString &origin, AtOutput &out)
@@ -790,6 +879,19 @@ void AtEngine::finishSubmit(AtOutput &out)
     if (behaviour_.missingOk == MissingOk::Never)
         reply(AtWriteKind::Final, framed(Ok), out);
     out.events += ev;
+    const ReportPlan plan = behaviour_.reports.isEmpty()
+                                ? ReportPlan{}
+                                : behaviour_.reports.value(submissions_ - 1, behaviour_.reports.last());
+    if (plan.kind != ReportPlan::Kind::None && decoded.pdu.statusReportRequest) {
+        PendingReport due;
+        due.delayMs = plan.delayMs;
+        due.fields.centre = ev.centre.toLatin1();
+        due.fields.reference = ev.reference;
+        due.fields.recipient = decoded.pdu.recipient;
+        due.fields.centreTime = clock_();
+        due.fields.status = plan.status;
+        pendingReports_ += due;
+    }
     if (sameNumber(decoded.pdu.recipient, identity_.ownNumber)) {
         const QByteArray deliver = deliverFromSubmit(ev.line, decoded.pdu, identity_.ownNumber, ev.centre.toLatin1(), clock_());
         storeReceived(deliver, QStringLiteral("sent to itself"), out);

@@ -15,10 +15,12 @@
 #include "inbox.h"
 #include "pdudecoder.h"
 #include "phoneidentity.h"
+#include "statusreport.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QPair>
 #include <QString>
 
 #include <functional>
@@ -62,6 +64,13 @@ struct AtOutput {
     QList<AtEvent> events;
     void add(AtWriteKind kind, const QByteArray &bytes);
     QByteArray joined() const;
+};
+
+// A status report the network owes: due delayMs after the submission's
+// result; the engine stamps its discharge time when it is routed.
+struct PendingReport {
+    int delayMs = 0;
+    StatusReportFields fields;
 };
 
 class AtEngine {
@@ -110,6 +119,17 @@ public:
     AtOutput receive(const QByteArray &pduHex, const QString &origin);
     // The indexes waiting for their "+CMTI: "SM",<index>", oldest first.
     QList<int> takeAnnouncements();
+
+    // The reports the submissions since the last call are owed.
+    QList<PendingReport> takePendingReports();
+    // A report from the network, routed as AT+CNMI <ds> says (TS 27.005
+    // 3.4.1): 1 as "+CDS: <length>" and its PDU, 2 stored in "SR" with
+    // "+CDSI: "SR",<index>", 0 nowhere.
+    AtOutput routeReport(const StatusReportFields &fields);
+    // The unsolicited units due for the reports, bytes as they go and the
+    // line for the log, oldest first.
+    QList<QPair<QByteArray, QByteArray>> takeReportLines();
+    const Inbox &statusReports() const { return reports_; }
 
 private:
     QByteArray infoLine(const QByteArray &text) const;
@@ -178,4 +198,10 @@ private:
     Inbox inbox_;
     QString replyDetail_;  // for the report of the command now answered
     QList<int> announcements_;
+    Inbox reports_;               // "SR"
+    bool reportsSelected_ = false;  // AT+CPMS <mem1> is "SR"
+    int smsService_ = 0;
+    int acksAwaited_ = 0;         // +CDS sent under <service> 1, not yet acknowledged
+    QList<PendingReport> pendingReports_;
+    QList<QPair<QByteArray, QByteArray>> reportLines_;
 };

@@ -69,6 +69,14 @@ void addPhoneOptions(QCommandLineParser &parser)
         flag("no-prompt", "Give no \"> \" after AT+CMGS; only ESC ends the command (OK)."),
         valued("refuse", "Answer the N-th submission +CMS ERROR: CODE and do not send it. Repeatable.",
                "N=CODE"),
+        valued("report",
+               "What the network reports of each accepted submission, in order (the last for those after): "
+               "delivered, failed=0xNN (TP-ST), late=MS (delivered MS after the result) or none (default). "
+               "Repeatable. Sent as +CDS or stored in SR with +CDSI, as AT+CNMI <ds> says.",
+               "kind"),
+        flag("stored-reports-only", "Refuse AT+CNMI with <ds> 1 (+CMS ERROR: 303); reports only as +CDSI."),
+        valued("sms-service", "AT+CSMS <service> at the start: 0 (default) or 1 (each +CDS needs AT+CNMA).",
+               "0|1"),
         flag("abort-on-input", "A character arriving while a command runs aborts it: ERROR, no effect."),
         flag("queue-input", "Characters arriving while a command runs wait and run after it."),
         valued("unsolicited", "Send an unsolicited line every MS while idle (0: never).", "ms"),
@@ -189,6 +197,24 @@ bool phoneProfileFromOptions(const QCommandLineParser &parser, PhoneProfile *pro
             *error = QStringLiteral("--refuse takes N=CODE with N from 1, not \"%1\"").arg(r);
             return false;
         }
+    }
+    for (const QString &r : parser.values(QStringLiteral("report"))) {
+        ReportPlan plan;
+        if (!plan.set(r)) {
+            *error = QStringLiteral("--report takes delivered, failed=0xNN, late=MS or none, not \"%1\"").arg(r);
+            return false;
+        }
+        p.at.reports += plan;
+    }
+    if (set("stored-reports-only"))
+        p.at.directReports = false;
+    if (set("sms-service")) {
+        const QString v = value("sms-service");
+        if (v != QLatin1String("0") && v != QLatin1String("1")) {
+            *error = QStringLiteral("--sms-service takes 0 or 1, not \"%1\"").arg(v);
+            return false;
+        }
+        p.at.smsService = v.toInt();
     }
     if (set("abort-on-input"))
         p.at.abortOnInput = true;

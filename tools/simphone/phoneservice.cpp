@@ -119,6 +119,9 @@ void PhoneService::sendOut(const AtOutput &out)
     }
     for (const AtEvent &event : out.events)
         record(event);
+    // The network's reports of what was just accepted, each when it is due.
+    for (const PendingReport &due : engine_.takePendingReports())
+        QTimer::singleShot(due.delayMs, this, [this, fields = due.fields] { sendOut(engine_.routeReport(fields)); });
     announce();
 }
 
@@ -142,7 +145,8 @@ void PhoneService::onArrivalDue()
 void PhoneService::announce()
 {
     announcements_ += engine_.takeAnnouncements();
-    if (announcements_.isEmpty())
+    reportLines_ += engine_.takeReportLines();
+    if (announcements_.isEmpty() && reportLines_.isEmpty())
         return;
     if (!engine_.idle() || !writer_->idle()) {
         if (!announceTimer_->isActive())
@@ -158,6 +162,14 @@ void PhoneService::announce()
         record(event);
     }
     announcements_.clear();
+    for (const auto &unit : std::as_const(reportLines_)) {
+        AtEvent event;
+        event.kind = AtEvent::Kind::Unsolicited;
+        event.line = unit.second;
+        writer_->write(unit.first);
+        record(event);
+    }
+    reportLines_.clear();
 }
 
 void PhoneService::onIdleTick()

@@ -54,7 +54,7 @@ private:
     void runSteps();
     void onStepDue();
     void sendOut(const AtOutput &out);
-    // The +CMTI lines due, when neither a command nor a reply is under way.
+    // The +CMTI, +CDS and +CDSI lines due, when neither a command nor a reply is under way.
     void announce();
     void onArrivalDue();
     void sendUnsolicited();
@@ -83,6 +83,7 @@ private:
     QTimer *announceTimer_;  // retries +CMTI lines the line was busy for
     QTimer *arrivalTimer_;
     QList<int> announcements_;
+    QList<QPair<QByteArray, QByteArray>> reportLines_;  // +CDS / +CDSI units the line was busy for
     int nextArrival_ = 0;
     int armedStep_ = -1;
     PhoneTimeline timeline_;
