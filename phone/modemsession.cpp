@@ -16,7 +16,16 @@ TModemSession::TModemSession(TComPort *port, QObject *parent)
     // a coarse timer could stretch them by 5 %, which is harmless, but a
     // precise one keeps the send as quick as the phone allows.
     timer_.setTimerType(Qt::PreciseTimer);
-    connect(&timer_, &QTimer::timeout, this, &TModemSession::onTimer);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        // from the event loop: what a caller's done throws must not go on into Qt
+        try {
+            onTimer();
+        } catch (const std::exception &e) {
+            qWarning("Modem session: %s", e.what());
+        } catch (...) {
+            qWarning("Modem session: unknown error");
+        }
+    });
     connect(port_, &TComPort::BytesArrived, this, &TModemSession::received);
     connect(port_, &TComPort::WriteFailed, this, &TModemSession::writeFailed);
     connect(port_, &TComPort::LinkFault, this, &TModemSession::linkFault);

@@ -291,6 +291,19 @@ void TComPort::WriteStr(const std::string &text)
     }
 }
 
+// From the event loop: a listener's error is logged, never passed into Qt's
+// event dispatch.
+void TComPort::reportWriteFailure(const EComPort &error)
+{
+    try {
+        emit WriteFailed(error);
+    } catch (const std::exception &e) {
+        qWarning("Write failure listener failed: %s", e.what());
+    } catch (...) {
+        qWarning("Write failure listener failed");
+    }
+}
+
 void TComPort::startWriteClock()
 {
     writeClock_.start(int(1000 + 100 * qint64(writes_.front().bytes.size())));
@@ -326,7 +339,7 @@ void TComPort::writeSome()
             Close();  // reported here, so not again as a link fault
         else
             writeReady_->setEnabled(false);
-        emit WriteFailed(error);
+        reportWriteFailure(error);
         return;
     }
     if (writeReady_)
@@ -344,7 +357,7 @@ void TComPort::writeTimedOut()
     writes_.clear();
     if (writeReady_)
         writeReady_->setEnabled(false);
-    emit WriteFailed(EComPort(EComPort::TOrigin::System,
+    reportWriteFailure(EComPort(EComPort::TOrigin::System,
                               "Unable to write to com port " + port_ + ": the write timed out after " +
                                   std::to_string(w.done) + " of " + std::to_string(w.bytes.size()) +
                                   " bytes went out",
@@ -387,7 +400,13 @@ void TComPort::deliver()
         return;
     const std::string chunk = rx_.substr(announced_);
     announced_ = rx_.size();
-    emit BytesArrived(chunk);
+    try {
+        emit BytesArrived(chunk);
+    } catch (const std::exception &e) {
+        qWarning("Receive listener failed: %s", e.what());
+    } catch (...) {
+        qWarning("Receive listener failed");
+    }
     if (Connected() && OnRxChar) {
         try {
             OnRxChar(this, int(announced_));
@@ -456,7 +475,13 @@ void TComPort::reportFault()
             qWarning("Link fault handler failed");
         }
     }
-    emit LinkFault(fault);
+    try {
+        emit LinkFault(fault);
+    } catch (const std::exception &e) {
+        qWarning("Link fault listener failed: %s", e.what());
+    } catch (...) {
+        qWarning("Link fault listener failed");
+    }
 }
 
 void TComPort::EnumComPorts(std::vector<std::string> &list) const

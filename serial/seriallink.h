@@ -108,6 +108,7 @@ private:
     void writeSome();
     void writeTimedOut();
     void startWriteClock();
+    void reportWriteFailure(const EComPort &error);
     void stopWriting();
 
     // Faulted: the device went away and the close is queued.
