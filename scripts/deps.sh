@@ -4,7 +4,7 @@
 set -euo pipefail
 
 build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
-            qt6-qpa-plugins fonts-dejavu-core fonts-dejavu-extra fontconfig)
+            qt6-qpa-plugins libsqlite3-dev fonts-dejavu-core fonts-dejavu-extra fontconfig)
 test_pkgs=(python3-gammu xvfb xauth xdotool xclip clang libclang-rt-14-dev)
 demo_pkgs=(python3 xvfb xauth xdotool xclip)
 bench_pkgs=(libbenchmark-dev xvfb xauth)

@@ -20,6 +20,13 @@ int parseMaxParts(const std::string &text)
     return std::stoi(text);
 }
 
+int parseLimit(const std::string &text)
+{
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        throw std::invalid_argument("invalid --limit '" + text + "': give a whole number, 0 for all");
+    return std::stoi(text);
+}
+
 }  // namespace
 
 TArguments ParseArguments(int argc, char **argv)
@@ -103,6 +110,19 @@ TArguments ParseArguments(int argc, char **argv)
         } else if (name == "--tpdu") {
             noValue();
             a.centrePart = TArguments::TCentrePart::Absent;
+        } else if (name == "--history") {
+            a.historyFile = takeValue();
+            if (a.historyFile.empty())
+                throw std::invalid_argument("invalid --history '': give a file");
+        } else if (name == "--no-history") {
+            noValue();
+            a.noHistory = true;
+        } else if (name == "--from") {
+            a.from = takeValue();
+        } else if (name == "--since") {
+            a.since = takeValue();
+        } else if (name == "--limit") {
+            a.limit = parseLimit(takeValue());
         } else {
             throw std::invalid_argument((arg.rfind("--", 0) == 0 ? "unrecognized option '" + name + "'"
                                                                   : "invalid option '" + arg + "'"));

@@ -11,7 +11,7 @@ struct TArguments {
     bool help = false;
     bool version = false;
     bool quiet = false;
-    std::string command;  // ports, send, query, decode, list, delete, watch
+    std::string command;  // ports, send, query, decode, list, delete, watch, history
     std::string port;
     std::string centre;
     std::vector<std::string> recipients;
@@ -23,6 +23,11 @@ struct TArguments {
     bool json = false;              // list, watch
     int waitSeconds = -1;  // -1: the defaults (60 s for a send's result, 10 s for a query)
     enum class TCentrePart { Guess, Present, Absent } centrePart = TCentrePart::Guess;
+    std::string historyFile;        // --history; empty: VORSMS_HISTORY, else the default
+    bool noHistory = false;         // --no-history: record nothing
+    std::string from;               // history: only received from this number
+    std::string since;              // history: ISO 8601 date or date-time
+    int limit = 20;                 // history: 0 all
     std::vector<std::string> operands;
 };
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+class THistory;
+
 struct TInboxOptions {
     std::string port;
     int waitSeconds = -1;  // per command; -1: 10 s
@@ -12,6 +14,7 @@ struct TInboxOptions {
     bool json = false;        // list, watch
     bool quiet = false;       // watch: no "watching" line on standard error
     std::vector<int> indexes;  // delete
+    THistory *history = nullptr;  // list, watch: where what is read is recorded; none when null
 };
 
 // Exit status: 0 done, 1 the phone refused or did not answer, 2 no link.

@@ -1,9 +1,13 @@
 // vorsms list: AT+CMGF=0; AT+CPMS="<mem>" when a memory is chosen, else
 // AT+CPMS? to say which one the phone reads (TS 27.005 3.2.2); then AT+CMGL=4
-// (all) or AT+CMGL=0 (unread).
+// (all) or AT+CMGL=0 (unread). What it reads goes into the history: each
+// received message once however often it is listed, and the status reports
+// of memory SR matched to the messages sent.
 #include "inboxcommands.h"
 
 #include "console.h"
+#include "deliverystatus.h"
+#include "history.h"
 #include "messageprinter.h"
 #include "phonesession.h"
 #include "storedlisting.h"
@@ -26,6 +30,49 @@ std::string readingMemory(const std::vector<std::string> &information)
     return std::string();
 }
 
+TDeliveryReport report(const TInboxMessage &m)
+{
+    TDeliveryReport r;
+    r.recipient = m.sender.toStdString();
+    r.reference = m.reference;
+    r.centreTime = m.time.toStdString();
+    r.dischargeTime = m.discharged.toStdString();
+    r.status = m.reportStatus;
+    r.statusText = m.outcomeWords.toStdString();
+    const TDeliveryClass outcome = DeliveryClassOf(m.reportStatus);
+    r.delivered = outcome == TDeliveryClass::Delivered;
+    r.final = outcome != TDeliveryClass::StillTrying;
+    return r;
+}
+
+// True when every message went in; false, said on standard error, when the
+// history refused one (those before it are in).
+bool record(THistory &history, const QList<TInboxMessage> &messages)
+{
+    try {
+        for (const TInboxMessage &m : messages) {
+            if (!m.error.isEmpty())
+                continue;
+            if (m.kind == TInboxKind::Received) {
+                TReceivedMessage r;
+                r.sender = m.sender.toStdString();
+                r.centre = m.centre.toStdString();
+                r.centreTime = m.time.toStdString();
+                r.text = m.text.toStdString();
+                r.encoding = m.encoding.toStdString();
+                r.parts = m.partsTotal;
+                history.RecordReceived(r);
+            } else if (m.kind == TInboxKind::Report && m.reportStatus >= 0) {
+                history.RecordReport(report(m));
+            }
+        }
+        return true;
+    } catch (const EHistory &e) {
+        Complain(e.what());
+        return false;
+    }
+}
+
 }  // namespace
 
 int RunList(const TInboxOptions &options)
@@ -38,8 +85,9 @@ int RunList(const TInboxOptions &options)
     const auto listAll = [&] {
         phone.Ask(list, [&](const TCommandAnswer &answer) {
             // An entry that cannot be read is listed with its reason among the others.
-            printer.Print(InboxMessages(ReadStoredListing(answer.information)));
-            Quit(0);
+            const QList<TInboxMessage> messages = InboxMessages(ReadStoredListing(answer.information));
+            printer.Print(messages);
+            Quit(!options.history || record(*options.history, messages) ? 0 : 1);
         });
     };
     phone.Ask("AT+CMGF=0", [&](const TCommandAnswer &) {

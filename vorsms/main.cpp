@@ -3,6 +3,8 @@
 #include "arguments.h"
 #include "console.h"
 #include "decodecommand.h"
+#include "historycommand.h"
+#include "historyfile.h"
 #include "inboxcommands.h"
 #include "querycommand.h"
 #include "sendcommand.h"
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -37,6 +40,19 @@ std::string operandText(const std::string &operand)
     if (!text.empty() && text.back() == '\r')
         text.pop_back();
     return text;
+}
+
+// The history for a command, opened before the phone is touched; false,
+// with the reason said, when it cannot be.
+bool openHistory(const TArguments &a, std::unique_ptr<THistory> &history)
+{
+    try {
+        history = OpenHistory(a);
+        return true;
+    } catch (const EHistory &e) {
+        Complain(e.what());
+        return false;
+    }
 }
 
 int run(const TArguments &a)
@@ -102,7 +118,28 @@ int run(const TArguments &a)
         }
         if (!a.operands.empty())
             return usageError(a.command + " takes no operand");
+        std::unique_ptr<THistory> history;
+        if (!openHistory(a, history))
+            return 2;
+        options.history = history.get();
         return a.command == "list" ? RunList(options) : RunWatch(options);
+    }
+    if (a.command == "history") {
+        if (!a.operands.empty())
+            return usageError("history takes no operand");
+        if (a.recipients.size() > 1)
+            return usageError("history takes one --to at most");
+        if (a.noHistory)
+            return usageError("history reads the history; --no-history leaves none");
+        THistoryFilter filter;
+        filter.to = a.recipients.empty() ? std::string() : a.recipients[0];
+        filter.from = a.from;
+        filter.since = a.since;
+        filter.limit = a.limit;
+        std::unique_ptr<THistory> history;
+        if (!openHistory(a, history))
+            return 2;
+        return RunHistory(*history, filter, a.json);
     }
     if (a.command == "decode") {
         if (a.operands.size() != 1)

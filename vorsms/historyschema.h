@@ -1,0 +1,24 @@
+// The history's tables and their versions (PRAGMA user_version), and the
+// steps that bring a file of any earlier version up to the current one.
+#pragma once
+
+#include <string>
+
+struct sqlite3;
+
+// Version 1: messages, their parts, the reports. Version 2: the keys a
+// report is matched and the history ordered by (the number's last digits,
+// the time in seconds), and their indexes.
+constexpr int HistorySchemaVersion = 2;
+
+// "VorS": tells the history from other SQLite files (PRAGMA application_id).
+constexpr int HistoryApplicationId = 0x566F7253;
+
+// The SQL functions the migrations compute keys with: number_key(text),
+// iso_epoch(text).
+void RegisterHistoryFunctions(sqlite3 *db, const std::string &path);
+
+// Inside the caller's write transaction: creates the tables in an empty file
+// or migrates an older one. Throws EHistory for a file that is another
+// database or of a newer version.
+void BringSchemaUpToDate(sqlite3 *db, const std::string &path);
