@@ -85,7 +85,9 @@ THistory::THistory(const std::string &path) : path_(path)
         sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_timeout(db_, BusyMilliseconds);
         RegisterHistoryFunctions(db_, path_);
-        // A file that is not a database fails here, at the first read.
+        // A file that is not a database fails here, at the first read; one
+        // that is not a history is left as it was, not even put in WAL mode.
+        CheckIsHistory(db_, path_);
         {
             TStatement wal(db_, path_, "PRAGMA journal_mode = WAL");
             if (!wal.Step() || wal.Text(0) != "wal")

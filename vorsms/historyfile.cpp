@@ -1,5 +1,6 @@
 #include "historyfile.h"
 
+#include <csignal>
 #include <cstdlib>
 
 std::string HistoryPath(const TArguments &arguments)
@@ -16,5 +17,8 @@ std::unique_ptr<THistory> OpenHistory(const TArguments &arguments)
 {
     if (arguments.noHistory)
         return nullptr;
+    // A file-size limit (ulimit -f) is then a write that fails, said as a
+    // full disk is, not the end of the program in the middle of a send.
+    std::signal(SIGXFSZ, SIG_IGN);
     return std::make_unique<THistory>(HistoryPath(arguments));
 }

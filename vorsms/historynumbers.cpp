@@ -12,8 +12,14 @@ std::string NumberKey(const std::string &number)
     for (char c : number)
         if (c >= '0' && c <= '9')
             digits += c;
-    // An alphanumeric sender has no digits; it is its own key.
-    if (digits.empty())
-        return number;
+    // An alphanumeric sender has no digits: its name, whatever the case
+    // the user types it in.
+    if (digits.empty()) {
+        std::string name = number;
+        for (char &c : name)
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        return name;
+    }
     return digits.size() > KeyDigits ? digits.substr(digits.size() - KeyDigits) : digits;
 }

@@ -5,5 +5,6 @@
 
 #include <string>
 
-// The digits of number, only the last nine; shorter numbers whole.
+// The digits of number, only the last nine; shorter numbers whole; a name
+// without digits in lower case.
 std::string NumberKey(const std::string &number);

@@ -101,7 +101,7 @@ void RegisterHistoryFunctions(sqlite3 *db, const std::string &path)
         throw EHistory(SqlFailure(db, path, "cannot open"));
 }
 
-void BringSchemaUpToDate(sqlite3 *db, const std::string &path)
+void CheckIsHistory(sqlite3 *db, const std::string &path)
 {
     const int version = intPragma(db, path, "PRAGMA user_version");
     const int application = intPragma(db, path, "PRAGMA application_id");
@@ -117,6 +117,12 @@ void BringSchemaUpToDate(sqlite3 *db, const std::string &path)
                        std::to_string(version) + "; this one reads up to " +
                        std::to_string(HistorySchemaVersion) + ")");
     }
+}
+
+void BringSchemaUpToDate(sqlite3 *db, const std::string &path)
+{
+    CheckIsHistory(db, path);
+    const int version = intPragma(db, path, "PRAGMA user_version");
     for (int step = version; step < HistorySchemaVersion; ++step)
         Exec(db, path, Steps[step]);
 }

@@ -18,6 +18,10 @@ constexpr int HistoryApplicationId = 0x566F7253;
 // iso_epoch(text).
 void RegisterHistoryFunctions(sqlite3 *db, const std::string &path);
 
+// Throws EHistory, and changes nothing, when the file is another database
+// or a history of a newer version; an empty file passes.
+void CheckIsHistory(sqlite3 *db, const std::string &path);
+
 // Inside the caller's write transaction: creates the tables in an empty file
 // or migrates an older one. Throws EHistory for a file that is another
 // database or of a newer version.

@@ -10,6 +10,13 @@ std::string SqlFailure(sqlite3 *db, const std::string &path, const std::string &
     std::string words = db ? sqlite3_errmsg(db) : "out of memory";
     if ((code & 0xff) == SQLITE_NOTADB || (code & 0xff) == SQLITE_CORRUPT)
         return path + " is not a message history: " + words;
+    if ((code & 0xff) == SQLITE_READONLY) {
+        // WAL keeps its -wal and -shm files beside the database.
+        if (code == SQLITE_READONLY_DIRECTORY || code == SQLITE_READONLY_CANTINIT ||
+            code == SQLITE_READONLY_CANTLOCK)
+            return path + ": cannot write: its folder takes no new file (" + words + ")";
+        return path + ": cannot write: " + words;
+    }
     const int system = db ? sqlite3_system_errno(db) : 0;
     if (system != 0 && ((code & 0xff) == SQLITE_IOERR || (code & 0xff) == SQLITE_CANTOPEN ||
                         (code & 0xff) == SQLITE_FULL || (code & 0xff) == SQLITE_READONLY))

@@ -1,0 +1,657 @@
+// The message history in its SQLite file: the schema and its migration from
+// the first version, what a report is matched to, the filters, the file's
+// modes, the files that are no history (each an error naming the file,
+// nothing recorded before lost), two processes writing at once; and vorsms
+// history and vorsms list --history as processes against the simulated phone.
+#include "fewerrights.h"
+#include "history.h"
+#include "simphoneprocess.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Local time, seconds from now, as vorsms writes it.
+std::string isoIn(int seconds)
+{
+    return QDateTime::currentDateTime().addSecs(seconds).toOffsetFromUtc(QDateTime::currentDateTime().offsetFromUtc())
+        .toString(Qt::ISODate).toStdString();
+}
+
+TSentMessage sent(const std::string &to, std::vector<int> references, const std::string &time = isoIn(-10))
+{
+    TSentMessage m;
+    m.time = time;
+    m.port = "/dev/pts/9";
+    m.recipient = to;
+    m.text = "Meeting moved to 10";
+    m.encoding = "gsm";
+    for (std::size_t i = 0; i < references.size(); ++i)
+        m.parts.push_back({int(i) + 1, references[i], "sent"});
+    return m;
+}
+
+TDeliveryReport report(const std::string &to, int reference, int status = 0,
+                       const std::string &discharged = "2026-12-16T10:15:02+01:00")
+{
+    TDeliveryReport r;
+    r.recipient = to;
+    r.reference = reference;
+    r.centreTime = "2026-12-16T10:15:00+01:00";
+    r.dischargeTime = discharged;
+    r.status = status;
+    r.statusText = status == 0 ? "received by the recipient" : status == 0x20 ? "congestion" : "remote procedure error";
+    r.delivered = status < 0x20;
+    r.final = status < 0x20 || status >= 0x40;
+    return r;
+}
+
+TReceivedMessage received(const std::string &from, const std::string &time, const std::string &text)
+{
+    TReceivedMessage m;
+    m.sender = from;
+    m.centre = "+15550100999";
+    m.centreTime = time;
+    m.text = text;
+    m.encoding = "gsm";
+    return m;
+}
+
+std::vector<THistoryEntry> all(const THistory &h)
+{
+    THistoryFilter f;
+    f.limit = 0;
+    return h.List(f);
+}
+
+// Runs one statement on the file through SQLite itself; its first column.
+QString sql(const QString &path, const char *statement)
+{
+    sqlite3 *db = nullptr;
+    QString out;
+    if (sqlite3_open(path.toUtf8().constData(), &db) == SQLITE_OK) {
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_prepare_v2(db, statement, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+            out = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+int mode(const QString &path)
+{
+    struct stat st;
+    return ::stat(path.toUtf8().constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+QString failureOpening(const QString &path)
+{
+    try {
+        THistory h(path.toStdString());
+    } catch (const EHistory &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QString();
+}
+
+// The first version of the file, as vorsms 5.60 wrote it.
+const char *const VersionOneFile = R"sql(
+CREATE TABLE messages(id INTEGER PRIMARY KEY, kind TEXT NOT NULL CHECK (kind IN ('sent', 'received')),
+  time TEXT NOT NULL, recorded TEXT NOT NULL, port TEXT NOT NULL DEFAULT '', peer TEXT NOT NULL,
+  centre TEXT NOT NULL DEFAULT '', text TEXT NOT NULL, encoding TEXT NOT NULL, parts INTEGER NOT NULL);
+CREATE UNIQUE INDEX received_once ON messages(peer, time, text) WHERE kind = 'received';
+CREATE TABLE parts(message INTEGER NOT NULL REFERENCES messages(id), number INTEGER NOT NULL,
+  reference INTEGER NOT NULL, result TEXT NOT NULL, PRIMARY KEY (message, number));
+CREATE TABLE reports(id INTEGER PRIMARY KEY, message INTEGER REFERENCES messages(id), part INTEGER,
+  recorded TEXT NOT NULL, recipient TEXT NOT NULL, reference INTEGER NOT NULL, centre_time TEXT NOT NULL,
+  discharge_time TEXT NOT NULL, status INTEGER NOT NULL, status_text TEXT NOT NULL,
+  delivered INTEGER NOT NULL, final INTEGER NOT NULL);
+INSERT INTO messages VALUES(1, 'sent', '2026-12-16T10:00:00+01:00', '2026-12-16T10:00:01+01:00', '/dev/ttyUSB0',
+  '447700900123', '', 'Old message', 'gsm', 2);
+INSERT INTO parts VALUES(1, 1, 17, 'sent'), (1, 2, 18, 'sent');
+INSERT INTO reports VALUES(1, 1, 1, '2026-12-16T10:00:05+01:00', '+447700900123', 17, '2026-12-16T10:00:04+01:00',
+  '2026-12-16T10:00:04+01:00', 0, 'received by the recipient', 1, 1);
+INSERT INTO messages VALUES(2, 'received', '2026-12-16T09:30:00+00:00', '2026-12-16T10:00:01+01:00', '',
+  '+15550100123', '+15550100999', 'Earlier, in UTC', 'gsm', 1);
+PRAGMA application_id = 1450144339;
+PRAGMA user_version = 1;
+)sql";
+
+struct Run {
+    int code = -1;
+    QStringList out;
+    QString err;
+};
+
+Run vorsms(const QStringList &args, const QStringList &env = {})
+{
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    for (const QString &kv : env)
+        e.insert(kv.section('=', 0, 0), kv.section('=', 1));
+    p.setProcessEnvironment(e);
+    p.start(QStringLiteral(VORSMS_BINARY), args);
+    if (!p.waitForStarted())
+        return {};
+    p.closeWriteChannel();
+    p.waitForFinished(30000);
+    Run r;
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+// A forked child's work; its exit status back (0..255), -1 when it died.
+int inChild(const std::function<int()> &work)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(work());
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+class TestHistory : public QObject {
+    Q_OBJECT
+private slots:
+    void newFileIsPrivate();
+    void migratesTheFirstVersion();
+    void reportMatching_data();
+    void reportMatching();
+    void sentState_data();
+    void sentState();
+    void receivedOnce();
+    void filters_data();
+    void filters();
+    void notAHistory_data();
+    void notAHistory();
+    void readOnlyFolder();
+    void fullDiskLosesNothingRecorded();
+    void twoProcessesWriteAtOnce();
+    void historyCommandPrints();
+    void listRecordsWhatItReads();
+    void listStopsOnABadHistory();
+
+private:
+    QTemporaryDir dir_;
+    QString file(const QString &name) const { return dir_.filePath(name); }
+};
+
+void TestHistory::newFileIsPrivate()
+{
+    // Whatever the umask lets through, the texts are the user's alone.
+    const mode_t old = ::umask(0);
+    const QString path = file(QStringLiteral("fresh/deeper/history.sqlite"));
+    {
+        THistory h(path.toStdString());
+        h.RecordSent(sent("333", {1}));
+        QCOMPARE(mode(path + "-wal"), 0600);
+        QCOMPARE(mode(path + "-shm"), 0600);
+    }
+    ::umask(old);
+    QCOMPARE(mode(path), 0600);
+    QCOMPARE(mode(file(QStringLiteral("fresh/deeper"))), 0700);
+    QCOMPARE(mode(file(QStringLiteral("fresh"))), 0700);
+    QCOMPARE(sql(path, "PRAGMA journal_mode"), QStringLiteral("wal"));
+    QCOMPARE(sql(path, "PRAGMA user_version"), QStringLiteral("2"));
+}
+
+void TestHistory::migratesTheFirstVersion()
+{
+    const QString path = file(QStringLiteral("v1.sqlite"));
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, VersionOneFile, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    THistory h(path.toStdString());
+    QCOMPARE(sql(path, "PRAGMA user_version"), QStringLiteral("2"));
+    // Part 2's report comes after the upgrade: matched through the keys the
+    // migration computed (the number in its international form).
+    QVERIFY(h.RecordReport(report("+447700900123", 18, 0, "2026-12-16T10:00:09+01:00")));
+    const auto entries = all(h);
+    QCOMPARE(entries.size(), std::size_t(2));
+    // 10:00+01:00 is 09:00 UTC, older than 09:30 UTC: ordered by the instant.
+    QCOMPARE(entries[0].kind, std::string("received"));
+    QCOMPARE(entries[0].text, std::string("Earlier, in UTC"));
+    QCOMPARE(entries[1].text, std::string("Old message"));
+    QCOMPARE(entries[1].state, std::string("delivered 2026-12-16T10:00:09+01:00"));
+    QCOMPARE(entries[1].references, (std::vector<int>{17, 18}));
+}
+
+void TestHistory::reportMatching_data()
+{
+    QTest::addColumn<QString>("sentTo");
+    QTest::addColumn<QString>("reportFor");
+    QTest::addColumn<int>("reference");
+    QTest::addColumn<bool>("matched");
+
+    QTest::newRow("same digits") << "447700900123" << "447700900123" << 17 << true;
+    QTest::newRow("international report, typed without +") << "447700900123" << "+447700900123" << 17 << true;
+    QTest::newRow("national form typed") << "07700900123" << "+447700900123" << 17 << true;
+    QTest::newRow("short number") << "333" << "333" << 17 << true;
+    QTest::newRow("another recipient, same reference") << "447700900123" << "+447700900124" << 17 << false;
+    QTest::newRow("same recipient, another reference") << "447700900123" << "+447700900123" << 18 << false;
+}
+
+void TestHistory::reportMatching()
+{
+    QFETCH(QString, sentTo);
+    QFETCH(QString, reportFor);
+    QFETCH(int, reference);
+    QFETCH(bool, matched);
+    QTemporaryDir d;
+    THistory h(d.filePath(QStringLiteral("h.sqlite")).toStdString());
+    h.RecordSent(sent(sentTo.toStdString(), {17}));
+    QCOMPARE(h.RecordReport(report(reportFor.toStdString(), reference)), matched);
+    QCOMPARE(all(h)[0].state, std::string(matched ? "delivered 2026-12-16T10:15:02+01:00" : "no report yet"));
+}
+
+void TestHistory::sentState_data()
+{
+    // Each step: "S<refs>" a message sent with those references (a part "x"
+    // failed), "R<ref>:<status>" a report for 333; the state of the newest.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("state");
+
+    QTest::newRow("delivered") << QStringList{"S17", "R17:0"} << "delivered 2026-12-16T10:15:02+01:00";
+    QTest::newRow("permanent error")
+        << QStringList{"S17", "R17:65"} << "not delivered: remote procedure error (status 0x41)";
+    QTest::newRow("still trying") << QStringList{"S17", "R17:32"} << "not delivered yet: congestion (status 0x20)";
+    QTest::newRow("still trying, then delivered") << QStringList{"S17", "R17:32", "R17:0"}
+                                                  << "delivered 2026-12-16T10:15:02+01:00";
+    QTest::newRow("no report") << QStringList{"S17"} << "no report yet";
+    QTest::newRow("three parts, two reported") << QStringList{"S17,18,19", "R17:0", "R19:0"} << "no report yet";
+    QTest::newRow("three parts, all reported") << QStringList{"S17,18,19", "R19:0", "R17:0", "R18:0"}
+                                               << "delivered 2026-12-16T10:15:02+01:00";
+    QTest::newRow("three parts, one refused") << QStringList{"S17,18,19", "R17:0", "R18:65", "R19:0"}
+                                              << "not delivered: remote procedure error (status 0x41)";
+    QTest::newRow("part 2 failed") << QStringList{"S17,x,19"} << "failed: part 2 of 3: +CMS ERROR 330";
+    // References wrap at 256: a report belongs to the newest message with its reference.
+    QTest::newRow("same reference twice, the newer") << QStringList{"S17", "S17", "R17:0"}
+                                                     << "delivered 2026-12-16T10:15:02+01:00";
+    // A watch may write a report down before the send writes its message.
+    QTest::newRow("report recorded before its message") << QStringList{"R17:0", "S17"}
+                                                        << "delivered 2026-12-16T10:15:02+01:00";
+    QTest::newRow("report from before the send started") << QStringList{"R17:0", "S17+60"} << "no report yet";
+}
+
+void TestHistory::sentState()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, state);
+    QTemporaryDir d;
+    THistory h(d.filePath(QStringLiteral("h.sqlite")).toStdString());
+    int sends = 0;
+    for (const QString &step : steps) {
+        if (step.startsWith('S')) {
+            // "S17+60": the send started a minute from now, after the report came.
+            const QStringList refsAndStart = step.mid(1).split('+');
+            std::vector<int> refs;
+            for (const QString &r : refsAndStart[0].split(','))
+                refs.push_back(r == QLatin1String("x") ? -1 : r.toInt());
+            // The second send of a row is the newer one.
+            TSentMessage m = sent("333", refs, isoIn(refsAndStart.size() > 1 ? refsAndStart[1].toInt() : -20 + sends));
+            for (THistoryPart &p : m.parts)
+                if (p.reference < 0)
+                    p.result = "+CMS ERROR 330";
+            m.text = "send " + std::to_string(++sends);
+            h.RecordSent(m);
+        } else {
+            const QStringList refStatus = step.mid(1).split(':');
+            h.RecordReport(report("333", refStatus[0].toInt(), refStatus[1].toInt()));
+        }
+    }
+    const auto entries = all(h);
+    QCOMPARE(QString::fromStdString(entries[0].state), state);
+    if (sends == 2)  // the older one keeps waiting
+        QCOMPARE(entries[1].state, std::string("no report yet"));
+}
+
+void TestHistory::receivedOnce()
+{
+    QTemporaryDir d;
+    THistory h(d.filePath(QStringLiteral("h.sqlite")).toStdString());
+    h.RecordReceived(received("+15550100123", "2024-03-05T14:07:09+02:00", "Hello"));
+    h.RecordReceived(received("+15550100123", "2024-03-05T14:07:09+02:00", "Hello"));
+    h.RecordReceived(received("+15550100123", "2024-03-05T14:07:10+02:00", "Hello"));
+    h.RecordReceived(received("+15550100123", "2024-03-05T14:07:09+02:00", "Hello again"));
+    QCOMPARE(all(h).size(), std::size_t(3));
+}
+
+void TestHistory::filters_data()
+{
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("since");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QStringList>("texts");  // newest first
+
+    const QStringList everything{"to 333 late", "from bank", "to 447700900123", "from +447700900123", "to 333 early"};
+    QTest::newRow("all") << "" << "" << "" << 0 << everything;
+    QTest::newRow("limit") << "" << "" << "" << 2 << QStringList{"to 333 late", "from bank"};
+    QTest::newRow("to, sent only") << "333" << "" << "" << 0 << QStringList{"to 333 late", "to 333 early"};
+    QTest::newRow("to, national form") << "07700900123" << "" << "" << 0 << QStringList{"to 447700900123"};
+    QTest::newRow("from, received only") << "" << "447700900123" << "" << 0 << QStringList{"from +447700900123"};
+    QTest::newRow("from an alphanumeric sender") << "" << "Bank" << "" << 0 << QStringList{"from bank"};
+    QTest::newRow("to and from") << "447700900123" << "447700900123" << "" << 0
+                                 << QStringList{"to 447700900123", "from +447700900123"};
+    QTest::newRow("since a date") << "" << "" << "2026-12-02" << 0
+                                  << QStringList{"to 333 late", "from bank", "to 447700900123"};
+    QTest::newRow("since an instant, other zone") << "" << "" << "2026-12-10T09:00:00Z" << 0
+                                                  << QStringList{"to 333 late", "from bank"};
+    QTest::newRow("since and limit") << "" << "" << "2026-12-02" << 1 << QStringList{"to 333 late"};
+}
+
+void TestHistory::filters()
+{
+    QFETCH(QString, to);
+    QFETCH(QString, from);
+    QFETCH(QString, since);
+    QFETCH(int, limit);
+    QFETCH(QStringList, texts);
+    QTemporaryDir d;
+    THistory h(d.filePath(QStringLiteral("h.sqlite")).toStdString());
+    const auto send = [&](const std::string &to, const std::string &time, const std::string &text) {
+        TSentMessage m = sent(to, {1}, time);
+        m.text = text;
+        h.RecordSent(m);
+    };
+    send("333", "2026-12-01T08:00:00+01:00", "to 333 early");
+    h.RecordReceived(received("+447700900123", "2026-12-01T12:00:00+00:00", "from +447700900123"));
+    send("447700900123", "2026-12-05T08:00:00+01:00", "to 447700900123");
+    h.RecordReceived(received("BANK", "2026-12-10T11:00:00+01:00", "from bank"));
+    send("333", "2026-12-12T08:00:00-05:00", "to 333 late");
+
+    THistoryFilter f;
+    f.to = to.toStdString();
+    f.from = from.toStdString();
+    f.since = since.toStdString();
+    f.limit = limit;
+    QStringList got;
+    for (const THistoryEntry &e : h.List(f))
+        got << QString::fromStdString(e.text);
+    QCOMPARE(got, texts);
+}
+
+void TestHistory::notAHistory_data()
+{
+    QTest::addColumn<QByteArray>("content");  // written as the file; "" a database made below
+    QTest::addColumn<QString>("statements");  // run on the file with SQLite
+    QTest::addColumn<QString>("because");
+
+    QTest::newRow("text") << QByteArray("not a database at all, just text\n").repeated(200) << QString()
+                          << "is not a message history: file is not a database";
+    QTest::newRow("zeros") << QByteArray(8192, '\0') << QString() << "is not a message history";
+    QTest::newRow("another database") << QByteArray() << "CREATE TABLE songs(title TEXT)"
+                                      << "is not a message history: it is another SQLite database";
+    QTest::newRow("a history of a newer vorsms")
+        << QByteArray() << "CREATE TABLE messages(id); PRAGMA application_id = 1450144339; PRAGMA user_version = 9"
+        << "is a message history of a newer vorsms (schema version 9";
+}
+
+void TestHistory::notAHistory()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, statements);
+    QFETCH(QString, because);
+    QTemporaryDir d;
+    const QString path = d.filePath(QStringLiteral("h.sqlite"));
+    if (statements.isEmpty()) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    } else {
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, statements.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const QByteArray before = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const QString failure = failureOpening(path);
+    QVERIFY2(failure.startsWith(path + ' ') || failure.startsWith(path + ':'), qPrintable(failure));
+    QVERIFY2(failure.contains(because), qPrintable(failure));
+    // The user's file is left exactly as it was.
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+}
+
+void TestHistory::readOnlyFolder()
+{
+    // As a user without the right to write in the folder (root would pass).
+    QTemporaryDir d;
+    QVERIFY(QFile::setPermissions(d.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                                QFileDevice::ReadOther | QFileDevice::ExeOther));
+    const QString folder = d.filePath(QStringLiteral("ro"));
+    QVERIFY(QDir().mkdir(folder));
+    const QString kept = folder + "/kept.sqlite";
+    {
+        THistory h(kept.toStdString());
+        h.RecordSent(sent("333", {5}));
+    }
+    ::chmod(kept.toUtf8().constData(), 0666);  // the file itself is writable; its folder is not
+    ::chmod(folder.toUtf8().constData(), 0555);
+    const QString missing = folder + "/new.sqlite";
+    const auto child = RunWithFewerRights(FewerRights::Nobody, [&] {
+        return failureOpening(missing).toStdString() + "\n" + failureOpening(kept).toStdString();
+    });
+    ::chmod(folder.toUtf8().constData(), 0755);
+    if (!child)
+        QSKIP("cannot give up root's rights here");
+    QVERIFY(child->exitedCleanly);
+    const QStringList failures = QString::fromStdString(child->text).split('\n');
+    QCOMPARE(failures.size(), 2);
+    QCOMPARE(failures[0], missing + ": cannot create the file: Permission denied");
+    // WAL needs its -wal and -shm files beside the database.
+    QVERIFY2(failures[1].startsWith(kept + ": "), qPrintable(failures[1]));
+    QVERIFY(!QFile::exists(missing));
+    THistory h(kept.toStdString());
+    QCOMPARE(all(h).size(), std::size_t(1));
+}
+
+void TestHistory::fullDiskLosesNothingRecorded()
+{
+    const QString path = file(QStringLiteral("full.sqlite"));
+    const QString reportPath = file(QStringLiteral("full.txt"));
+    {
+        THistory h(path.toStdString());
+        h.RecordSent(sent("333", {1}));
+    }
+    // The child may make no file larger than 1 MiB: a disk that fills up
+    // while it records three-part messages with long texts.
+    const int status = inChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1024 * 1024, 1024 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        int recorded = 0;
+        std::string failure = "no failure";
+        try {
+            THistory h(path.toStdString());
+            for (int i = 0; i < 100000; ++i) {
+                TSentMessage m = sent("333", {i % 256, (i + 1) % 256, (i + 2) % 256});
+                m.text = std::string(400, 'a' + i % 26);
+                h.RecordSent(m);
+                ++recorded;
+            }
+        } catch (const EHistory &e) {
+            failure = e.what();
+        }
+        FILE *out = std::fopen(reportPath.toUtf8().constData(), "w");
+        std::fprintf(out, "%d\n%s\n", recorded, failure.c_str());
+        std::fclose(out);
+        return 0;
+    });
+    QCOMPARE(status, 0);
+    QFile report(reportPath);
+    QVERIFY(report.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(report.readAll()).split('\n');
+    const int recorded = lines[0].toInt();
+    QVERIFY2(lines[1].startsWith(path + ": cannot write: "), qPrintable(lines[1]));
+    QVERIFY2(recorded > 10, qPrintable(lines[0]));
+    // Every event that was recorded is there, each whole: no message without
+    // its three parts, the one in flight not at all.
+    THistory h(path.toStdString());
+    QCOMPARE(all(h).size(), std::size_t(recorded + 1));
+    QCOMPARE(sql(path, "SELECT count(*) FROM messages m WHERE (SELECT count(*) FROM parts p WHERE p.message = m.id) "
+                       "!= m.parts"),
+             QStringLiteral("0"));
+}
+
+void TestHistory::twoProcessesWriteAtOnce()
+{
+    // A watch recording what it reads while a send records what it sent.
+    const QString path = file(QStringLiteral("shared.sqlite"));
+    { THistory h(path.toStdString()); }
+    const auto writer = [&](bool sending) {
+        return [&, sending] {
+            try {
+                THistory h(path.toStdString());
+                for (int i = 0; i < 200; ++i) {
+                    if (sending) {
+                        h.RecordSent(sent("333", {i % 256}));
+                    } else {
+                        h.RecordReceived(received("+15550100123", isoIn(-i), "number " + std::to_string(i)));
+                        h.RecordReport(report("333", i % 256));
+                    }
+                }
+            } catch (const EHistory &) {
+                return 1;
+            }
+            return 0;
+        };
+    };
+    const pid_t first = ::fork();
+    if (first == 0)
+        ::_exit(writer(true)());
+    const pid_t second = ::fork();
+    if (second == 0)
+        ::_exit(writer(false)());
+    int a = 0, b = 0;
+    ::waitpid(first, &a, 0);
+    ::waitpid(second, &b, 0);
+    QVERIFY(WIFEXITED(a) && WEXITSTATUS(a) == 0);
+    QVERIFY(WIFEXITED(b) && WEXITSTATUS(b) == 0);
+    THistory h(path.toStdString());
+    QCOMPARE(all(h).size(), std::size_t(400));
+    QCOMPARE(sql(path, "SELECT count(*) FROM reports"), QStringLiteral("200"));
+}
+
+void TestHistory::historyCommandPrints()
+{
+    QTemporaryDir d;
+    const QString path = d.filePath(QStringLiteral("h.sqlite"));
+    {
+        THistory h(path.toStdString());
+        h.RecordReceived(received("+447700900123", "2026-12-16T09:00:00+01:00", "Are we\nstill on?"));
+        TSentMessage m = sent("447700900123", {17, 18}, "2026-12-16T10:14:58+01:00");
+        m.port = "/dev/ttyUSB0";
+        h.RecordSent(m);
+        h.RecordReport(report("+447700900123", 17, 0, "2026-12-16T10:15:01+01:00"));
+        h.RecordReport(report("+447700900123", 18, 0, "2026-12-16T10:15:02+01:00"));
+    }
+    const Run text = vorsms({"history", "--history", path});
+    QCOMPARE(text.code, 0);
+    QCOMPARE(text.out, (QStringList{
+                           "2026-12-16T10:14:58+01:00 sent to 447700900123 via /dev/ttyUSB0, gsm, 2 parts ref=17,18: "
+                           "delivered 2026-12-16T10:15:02+01:00",
+                           "  Meeting moved to 10",
+                           "2026-12-16T09:00:00+01:00 received from +447700900123, gsm, 1 part",
+                           "  Are we",
+                           "  still on?",
+                       }));
+    // The file by the variable, the newest one only, as JSON.
+    const Run json = vorsms({"history", "--json", "--limit", "1"}, {"VORSMS_HISTORY=" + path});
+    QCOMPARE(json.code, 0);
+    QCOMPARE(json.out.size(), 1);
+    const QJsonObject o = QJsonDocument::fromJson(json.out[0].toUtf8()).object();
+    QCOMPARE(o["kind"].toString(), QStringLiteral("sent"));
+    QCOMPARE(o["time"].toString(), QStringLiteral("2026-12-16T10:14:58+01:00"));
+    QCOMPARE(o["to"].toString(), QStringLiteral("447700900123"));
+    QCOMPARE(o["port"].toString(), QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(o["references"].toVariant().toList(), (QVariantList{17, 18}));
+    QCOMPARE(o["state"].toString(), QStringLiteral("delivered 2026-12-16T10:15:02+01:00"));
+    QCOMPARE(o["parts"].toInt(), 2);
+    QCOMPARE(o["text"].toString(), QStringLiteral("Meeting moved to 10"));
+    // The default file under XDG_DATA_HOME, created private on first use.
+    const Run fresh = vorsms({"history"}, {"XDG_DATA_HOME=" + d.filePath("data"), "VORSMS_HISTORY="});
+    QCOMPARE(fresh.code, 0);
+    QVERIFY(fresh.out.isEmpty());
+    QCOMPARE(mode(d.filePath("data/vorsend/history.sqlite")), 0600);
+    QCOMPARE(mode(d.filePath("data/vorsend")), 0700);
+    const Run badDate = vorsms({"history", "--history", path, "--since", "yesterday"});
+    QCOMPARE(badDate.code, 2);
+    QVERIFY2(badDate.err.contains("invalid date 'yesterday'"), qPrintable(badDate.err));
+}
+
+void TestHistory::listRecordsWhatItReads()
+{
+    SimphoneProcess phone({"--profile", "instant", "--inbox", INBOX_SAMPLE});
+    QVERIFY(!phone.path().isEmpty());
+    const QString path = file(QStringLiteral("list.sqlite"));
+    const Run first = vorsms({"list", "--port", phone.path(), "--history", path, "--json"});
+    QCOMPARE(first.code, 0);
+    int receivedListed = 0;
+    for (const QString &line : first.out) {
+        const QJsonObject o = QJsonDocument::fromJson(line.toUtf8()).object();
+        receivedListed += o["kind"].toString() == QLatin1String("received") && !o.contains("error");
+    }
+    QVERIFY(receivedListed >= 5);
+    // Listed again: the same messages, no new rows.
+    QCOMPARE(vorsms({"list", "--port", phone.path(), "--history", path}).code, 0);
+    THistory h(path.toStdString());
+    const auto entries = all(h);
+    QCOMPARE(int(entries.size()), receivedListed);
+    bool cyrillic = false;
+    for (const THistoryEntry &e : entries)
+        cyrillic |= e.peer == "+79161234567" && e.text == "Привет, мир!" && e.encoding == "ucs2" &&
+                    e.time == "2024-03-05T16:07:09+03:00";
+    QVERIFY(cyrillic);
+    // With --no-history nothing is opened: a broken file in the variable does not matter.
+    QFile broken(file(QStringLiteral("broken.sqlite")));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write(QByteArray(4096, 'x'));
+    broken.close();
+    QCOMPARE(vorsms({"list", "--port", phone.path(), "--no-history"}, {"VORSMS_HISTORY=" + broken.fileName()}).code,
+             0);
+}
+
+void TestHistory::listStopsOnABadHistory()
+{
+    SimphoneProcess phone({"--profile", "instant", "--inbox", INBOX_SAMPLE});
+    QVERIFY(!phone.path().isEmpty());
+    const QString path = file(QStringLiteral("corrupt.sqlite"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("SQLite format 3").append(QByteArray(4000, '\x7f')));
+    f.close();
+    const Run r = vorsms({"list", "--port", phone.path(), "--history", path});
+    QCOMPARE(r.code, 2);
+    QVERIFY(r.out.isEmpty());
+    QVERIFY2(r.err.startsWith("vorsms: " + path + " is not a message history"), qPrintable(r.err));
+    phone.hangUp();
+    QVERIFY2(!phone.log().contains(QLatin1String("AT")), qPrintable(phone.log()));
+}
+
+QTEST_GUILESS_MAIN(TestHistory)
+#include "tst_history.moc"
