@@ -4,11 +4,11 @@
 
 namespace {
 
-int parseSeconds(const std::string &text)
+int parseSeconds(const std::string &text, const char *option = "--wait")
 {
     if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos ||
         std::stoi(text) < 1)
-        throw std::invalid_argument("invalid --wait '" + text + "': give whole seconds, 1 to 99999");
+        throw std::invalid_argument("invalid " + std::string(option) + " '" + text + "': give whole seconds, 1 to 99999");
     return std::stoi(text);
 }
 
@@ -85,6 +85,8 @@ TArguments ParseArguments(int argc, char **argv)
             a.recipients.push_back(takeValue());
         } else if (name == "--wait") {
             a.waitSeconds = parseSeconds(takeValue());
+        } else if (name == "--wait-delivery") {
+            a.waitDelivery = parseSeconds(takeValue(), "--wait-delivery");
         } else if (name == "--encoding" || name == "-e") {
             const std::string name = takeValue();
             if (!ParseSmsEncoding(name, a.encoding))

@@ -22,6 +22,7 @@ struct TArguments {
     std::string memory;             // list: SM, ME, MT or SR; empty: the phone's own choice
     bool json = false;              // list, watch
     int waitSeconds = -1;  // -1: the defaults (60 s for a send's result, 10 s for a query)
+    int waitDelivery = 0;  // send: seconds to wait for the status reports; 0: no wait
     enum class TCentrePart { Guess, Present, Absent } centrePart = TCentrePart::Guess;
     std::string historyFile;        // --history; empty: VORSMS_HISTORY, else the default
     bool noHistory = false;         // --no-history: record nothing

@@ -87,6 +87,12 @@ int run(const TArguments &a)
         options.message.maxParts = a.maxParts;
         options.quiet = a.quiet;
         options.waitSeconds = a.waitSeconds;
+        options.waitDelivery = a.waitDelivery;
+        options.json = a.json;
+        std::unique_ptr<THistory> history;
+        if (!openHistory(a, history))
+            return 2;
+        options.history = history.get();
         return RunSend(options);
     }
     if (a.command == "query") {

@@ -2,6 +2,8 @@
 
 #include "phoneerrors.h"
 
+#include <cstdio>
+
 namespace {
 
 std::string why(const TRecipientOutcome &outcome, const TExchangeTimes &times)
@@ -60,4 +62,23 @@ std::string MessageOutcomeLine(const std::string &number, const std::vector<TRec
     if (!sentParts.empty())
         line += (sentParts.find(',') == std::string::npos ? " (part " : " (parts ") + sentParts + " sent ref=" + sentRefs + ")";
     return line;
+}
+
+std::string DeliveryLine(const std::string &number, const TDeliveryVerdict &verdict, int waitedSeconds)
+{
+    using S = TDeliveryVerdict::TState;
+    switch (verdict.state) {
+    case S::Delivered:
+        return number + " delivered " + verdict.report.dischargeTime;
+    case S::NotDelivered: {
+        char status[8];
+        std::snprintf(status, sizeof status, "0x%02X", verdict.report.status & 0xFF);
+        return number + " not delivered: " + verdict.report.statusText + " (status " + status + ")";
+    }
+    case S::Waiting:
+        return number + " no delivery report within " + std::to_string(waitedSeconds) + " s";
+    case S::NotSent:
+        break;
+    }
+    return {};
 }

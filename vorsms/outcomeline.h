@@ -3,8 +3,13 @@
 //   333 sent 3 parts ref=17,18,19
 //   333 failed: +CMS ERROR 330 (SMSC address unknown)
 //   333 failed: part 2 of 3: +CMS ERROR 330 (SMSC address unknown) (parts 1,3 sent ref=17,19)
+// and, waiting for status reports, the line after it:
+//   333 delivered 2026-12-16T10:15:02+01:00
+//   333 not delivered: validity period expired (status 0x41)
+//   333 no delivery report within 120 s
 #pragma once
 
+#include "deliverywait.h"
 #include "sendplan.h"
 
 #include <string>
@@ -20,3 +25,6 @@ std::string OutcomeLine(const TRecipientOutcome &outcome, const TExchangeTimes &
 // order; the first part that failed is the one named.
 std::string MessageOutcomeLine(const std::string &number, const std::vector<TRecipientOutcome> &parts,
                                const TExchangeTimes &times);
+
+// The delivery line of one recipient; empty when its message was not sent.
+std::string DeliveryLine(const std::string &number, const TDeliveryVerdict &verdict, int waitedSeconds);

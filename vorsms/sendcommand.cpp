@@ -1,12 +1,20 @@
 #include "sendcommand.h"
 
 #include "console.h"
+#include "history.h"
+#include "historytime.h"
+#include "messagesignature.h"
 #include "outcomeline.h"
 #include "phonesession.h"
+#include "reportrouting.h"
+#include "sendjson.h"
+#include "windows1252.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
+#include <QTimer>
 
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -49,20 +57,205 @@ std::vector<TSendStep> buildPlan(const std::vector<TAddressedMessage> &messages,
     return plan;
 }
 
-int finish(const std::vector<TAddressedMessage> &messages, const std::vector<TStepOf> &steps,
-           const TSendReport &report, const TExchangeTimes &times)
+// "333 failed: <why>" or "333 part 2/3 failed: <why>": the why.
+std::string failure(const std::string &line)
 {
-    std::vector<std::vector<TRecipientOutcome>> perMessage(messages.size());
-    for (std::size_t i = 0; i < messages.size(); ++i)
-        perMessage[i].resize(messages[i].encoded.parts.size());
-    for (std::size_t s = 0; s < steps.size() && s < report.recipients.size(); ++s)
-        perMessage[steps[s].message][steps[s].part] = report.recipients[s];
-    for (std::size_t i = 0; i < messages.size(); ++i)
-        PrintLine(MessageOutcomeLine(messages[i].number, perMessage[i], times));
-    if (report.end != TSendReport::TEnd::Done)
-        Complain(DescribeFailedSend(report, times));
-    return report.AllSent() ? 0 : 1;
+    const std::size_t at = line.find(" failed: ");
+    return at == std::string::npos ? line : line.substr(at + 9);
 }
+
+const char *encodingName(TSmsEncoding e) { return e == TSmsEncoding::Ucs2 ? "ucs2" : "gsm"; }
+
+// One run of send: the plan through the session, the lines, the history, and
+// the wait for the reports.
+class TSender {
+public:
+    TSender(const TSendOptions &options, TPhoneSession &phone, std::vector<TAddressedMessage> messages,
+            std::vector<TStepOf> steps)
+        : options_(options), phone_(phone), messages_(std::move(messages)), steps_(std::move(steps))
+    {
+        deadline_.setSingleShot(true);
+        QObject::connect(&deadline_, &QTimer::timeout, [this] { giveUp(); });
+    }
+
+    // Turns the reports on when they are awaited, then sends.
+    void Start(std::vector<TSendStep> plan)
+    {
+        plan_ = std::move(plan);
+        if (options_.waitDelivery <= 0) {
+            send();
+            return;
+        }
+        routing_ = std::make_unique<TReportRouting>(phone_, [this](const TDeliveryReport &r) { report(r); });
+        routing_->Start("1", [this](bool routed) {
+            if (routed)
+                send();
+            else
+                QCoreApplication::exit(2);
+        });
+    }
+
+    void LinkLost(const EComPort &error)
+    {
+        if (sent_) {
+            Complain(std::string("the link went away while waiting for status reports: ") + error.what());
+            giveUp();
+            return;
+        }
+        QCoreApplication::exit(finish(phone_.Session().Abandon(error.what())));
+    }
+
+private:
+    void send()
+    {
+        startedAt_ = IsoNow();
+        try {
+            phone_.Session().Send(std::move(plan_), [this](const TSendReport &report) {
+                const int status = finish(report);
+                if (options_.waitDelivery <= 0 || messages_.empty())
+                    QCoreApplication::exit(status);
+            });
+        } catch (const std::exception &e) {
+            Complain(std::string("cannot write to ") + options_.port + ": " + e.what());
+            QCoreApplication::exit(2);
+        }
+    }
+
+    int finish(const TSendReport &report)
+    {
+        const TExchangeTimes &times = phone_.Session().Times();
+        std::vector<std::vector<TRecipientOutcome>> perMessage(messages_.size());
+        for (std::size_t i = 0; i < messages_.size(); ++i)
+            perMessage[i].resize(messages_[i].encoded.parts.size());
+        for (std::size_t s = 0; s < steps_.size() && s < report.recipients.size(); ++s)
+            perMessage[steps_[s].message][steps_[s].part] = report.recipients[s];
+        for (std::size_t i = 0; i < messages_.size(); ++i) {
+            const TAddressedMessage &m = messages_[i];
+            const std::string line = MessageOutcomeLine(m.number, perMessage[i], times);
+            std::vector<int> references;
+            TSentMessage record{startedAt_, options_.port, m.number, text(), encodingName(m.encoded.used), {}};
+            bool allSent = true;
+            for (std::size_t p = 0; p < perMessage[i].size(); ++p) {
+                const TRecipientOutcome &o = perMessage[i][p];
+                const bool sent = o.kind == TRecipientOutcome::TKind::Sent;
+                allSent = allSent && sent;
+                references.push_back(sent ? o.reference : -1);
+                record.parts.push_back({int(p) + 1, o.reference,
+                                        sent ? "sent" : failure(OutcomeLine(o, times))});
+            }
+            if (options_.json)
+                PrintLine(SendJson(m.number, references, allSent ? std::string() : failure(line)));
+            else
+                PrintLine(line);
+            wait_.Expect(m.number, references);
+            if (options_.history) {
+                try {
+                    options_.history->RecordSent(record);
+                } catch (const EHistory &e) {
+                    Complain(e.what());
+                }
+            }
+        }
+        if (report.end != TSendReport::TEnd::Done)
+            Complain(DescribeFailedSend(report, times));
+        status_ = report.AllSent() ? 0 : 1;
+        sent_ = true;
+        if (options_.waitDelivery > 0) {
+            printed_.assign(messages_.size(), false);
+            deadline_.start(options_.waitDelivery * 1000);
+            settle();
+        }
+        return status_;
+    }
+
+    // The message text as each recipient gets it, signature included.
+    std::string text() const
+    {
+        QString t = options_.message.text;
+        if (options_.message.signature)
+            t += QString::fromStdString(Windows1252ToUtf8(MessageSignature));
+        return t.toStdString();
+    }
+
+    void report(const TDeliveryReport &r)
+    {
+        if (options_.history) {
+            try {
+                options_.history->RecordReport(r);
+            } catch (const EHistory &e) {
+                Complain(e.what());
+            }
+        }
+        const long m = wait_.Take(r);
+        if (options_.json)
+            PrintLine(ReportJson(m >= 0 ? wait_.Number(std::size_t(m)) : std::string(), r));
+        if (sent_ && !done_)
+            settle();
+    }
+
+    // The line of each message whose reports are all in; the end once every
+    // message has one.
+    void settle()
+    {
+        bool all = true;
+        for (std::size_t i = 0; i < wait_.Messages(); ++i) {
+            if (printed_[i])
+                continue;
+            const TDeliveryVerdict v = wait_.Verdict(i);
+            if (v.state == TDeliveryVerdict::TState::Waiting) {
+                all = false;
+                continue;
+            }
+            print(i, v);
+        }
+        if (all)
+            end();
+    }
+
+    void giveUp()
+    {
+        if (done_)
+            return;
+        for (std::size_t i = 0; i < wait_.Messages(); ++i)
+            if (!printed_[i])
+                print(i, wait_.Verdict(i));
+        end();
+    }
+
+    void print(std::size_t i, const TDeliveryVerdict &v)
+    {
+        printed_[i] = true;
+        if (v.state != TDeliveryVerdict::TState::Delivered)
+            status_ = 1;
+        if (v.state == TDeliveryVerdict::TState::NotSent)
+            return;
+        PrintLine(options_.json ? DeliveryJson(wait_.Number(i), v, options_.waitDelivery)
+                                : DeliveryLine(wait_.Number(i), v, options_.waitDelivery));
+    }
+
+    // After the acknowledgement or the deletion of the last report, so the
+    // phone is left with nothing of ours half done.
+    void end()
+    {
+        done_ = true;
+        deadline_.stop();
+        routing_->WhenIdle([this] { QCoreApplication::exit(status_); });
+    }
+
+    const TSendOptions &options_;
+    TPhoneSession &phone_;
+    std::vector<TAddressedMessage> messages_;
+    std::vector<TStepOf> steps_;
+    std::vector<TSendStep> plan_;
+    std::unique_ptr<TReportRouting> routing_;
+    TDeliveryWait wait_;
+    QTimer deadline_;
+    std::vector<bool> printed_;
+    std::string startedAt_;
+    int status_ = 1;
+    bool sent_ = false;
+    bool done_ = false;
+};
 
 }  // namespace
 
@@ -100,21 +293,8 @@ int RunSend(const TSendOptions &options)
             const TStepOf &s = steps[recipient];
             std::fprintf(stderr, "%s: waiting for the network\u2026\n", partLabel(messages[s.message], s.part).c_str());
         });
-    int status = 1;
-    session.OnLinkLost = [&](const EComPort &error) {
-        status = finish(messages, steps, session.Abandon(error.what()), session.Times());
-        QCoreApplication::exit(status);
-    };
-
-    try {
-        session.Send(std::move(plan), [&](const TSendReport &report) {
-            status = finish(messages, steps, report, session.Times());
-            QCoreApplication::exit(status);
-        });
-    } catch (const std::exception &e) {
-        Complain(std::string("cannot write to ") + options.port + ": " + e.what());
-        return 2;
-    }
-    QCoreApplication::exec();
-    return status;
+    TSender sender(options, phone, messages, steps);
+    session.OnLinkLost = [&](const EComPort &error) { sender.LinkLost(error); };
+    sender.Start(std::move(plan));
+    return QCoreApplication::exec();
 }

@@ -1,28 +1,54 @@
-// vorsms watch: AT+CMGF=0 and AT+CNMI=2,1,0,0,0 (TS 27.005 3.4.1: store each
-// new message and say where with +CMTI), then AT+CMGR=<index> for each
-// +CMTI, and each +CMT (a phone that delivers new messages directly) read as
-// it comes, until a signal ends it. Nothing polls: the serial layer's
-// notifications and the signal pipe wake the event loop.
+// vorsms watch: AT+CMGF=0, AT+CSMS? and AT+CNMI=2,1,0,1,0 (TS 27.005 3.4.1:
+// store each new message and say where with +CMTI; status reports as +CDS,
+// or stored behind a +CDSI where the phone refuses that), then AT+CMGR=<index>
+// for each +CMTI, and each +CMT (a phone that delivers new messages directly)
+// read as it comes, until a signal ends it. Each message read and each report
+// goes into the history, a report matched there to the message it belongs to
+// however late it came. Nothing polls: the serial layer's notifications and
+// the signal pipe wake the event loop.
 #include "inboxcommands.h"
 
 #include "console.h"
+#include "deliverywait.h"
+#include "history.h"
 #include "messageprinter.h"
+#include "outcomeline.h"
 #include "phonesession.h"
+#include "reportrouting.h"
+#include "sendjson.h"
 #include "signalquit.h"
 #include "storedlisting.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
+// Without status reports (a phone that routes none).
 constexpr const char *NewMessageIndications = "AT+CNMI=2,1,0,0,0";
+
+// "+447700900123 delivered 2026-12-16T10:15:02+01:00", "... not delivered:
+// <why> (status 0x41)", "... still trying: <why> (status 0x20)".
+std::string reportLine(const TDeliveryReport &r)
+{
+    if (!r.final) {
+        char status[8];
+        std::snprintf(status, sizeof status, "0x%02X", r.status & 0xFF);
+        return r.recipient + " still trying: " + r.statusText + " (status " + status + ")";
+    }
+    TDeliveryVerdict v;
+    v.state = r.delivered ? TDeliveryVerdict::TState::Delivered : TDeliveryVerdict::TState::NotDelivered;
+    v.report = r;
+    return DeliveryLine(r.recipient, v, 0);
+}
 
 class TWatcher {
 public:
     TWatcher(TPhoneSession &phone, const TInboxOptions &options)
-        : phone_(phone), options_(options), printer_(options.json)
+        : phone_(phone), options_(options), printer_(options.json),
+          reports_(phone, [this](const TDeliveryReport &r) { report(r); })
     {
         phone_.Session().Listen([this](const TUnsolicited &code) {
             if (code.name == "+CMTI")
@@ -34,11 +60,12 @@ public:
 
     void Start()
     {
-        phone_.Ask("AT+CMGF=0", [this](const TCommandAnswer &) {
-            phone_.Ask(NewMessageIndications, [this](const TCommandAnswer &) {
-                if (!options_.quiet)
-                    Complain("watching " + options_.port + " for new messages (Ctrl-C ends)");
-            });
+        reports_.Start("1", [this](bool routed) {
+            if (routed) {
+                watching("new messages and status reports");
+                return;
+            }
+            phone_.Ask(NewMessageIndications, [this](const TCommandAnswer &) { watching("new messages"); });
         });
     }
 
@@ -46,11 +73,53 @@ public:
     // printed once whole, or as far as it came when the watch ends.
     void PrintIncomplete()
     {
-        printer_.Print(InboxMessages(parts_));
+        show(InboxMessages(parts_));
         parts_.clear();
     }
 
 private:
+    void watching(const std::string &what)
+    {
+        if (!options_.quiet)
+            Complain("watching " + options_.port + " for " + what + " (Ctrl-C ends)");
+    }
+
+    void report(const TDeliveryReport &r)
+    {
+        if (options_.history) {
+            try {
+                options_.history->RecordReport(r);
+            } catch (const EHistory &e) {
+                Complain(e.what());
+            }
+        }
+        PrintLine(options_.json ? ReportJson(std::string(), r) : reportLine(r));
+    }
+
+    // What printing shows goes into the history too.
+    void show(const QList<TInboxMessage> &messages)
+    {
+        printer_.Print(messages);
+        if (!options_.history)
+            return;
+        try {
+            for (const TInboxMessage &m : messages) {
+                if (!m.error.isEmpty() || m.kind != TInboxKind::Received)
+                    continue;
+                TReceivedMessage r;
+                r.sender = m.sender.toStdString();
+                r.centre = m.centre.toStdString();
+                r.centreTime = m.time.toStdString();
+                r.text = m.text.toStdString();
+                r.encoding = m.encoding.toStdString();
+                r.parts = m.partsTotal;
+                options_.history->RecordReceived(r);
+            }
+        } catch (const EHistory &e) {
+            Complain(e.what());
+        }
+    }
+
     void newMessage(const std::string &line)
     {
         std::string memory;
@@ -90,7 +159,7 @@ private:
     {
         const QList<TInboxMessage> alone = InboxMessages({stored});
         if (alone.size() != 1 || alone.front().partsTotal == 1 || stored.index < 0) {
-            printer_.Print(alone);
+            show(alone);
             return;
         }
         parts_.push_back(stored);
@@ -98,7 +167,7 @@ private:
         for (const TInboxMessage &m : InboxMessages(parts_)) {
             if (!m.indexes.contains(index) || !m.missing.isEmpty())
                 continue;
-            printer_.Print({m});
+            show({m});
             parts_.erase(std::remove_if(parts_.begin(), parts_.end(),
                                         [&](const TStoredPdu &p) { return m.indexes.contains(p.index); }),
                          parts_.end());
@@ -108,6 +177,7 @@ private:
     TPhoneSession &phone_;
     const TInboxOptions &options_;
     TMessagePrinter printer_;
+    TReportRouting reports_;
     std::vector<TStoredPdu> parts_;  // of messages not yet whole
 };
 
