@@ -154,10 +154,12 @@ bool THistory::RecordReport(const TDeliveryReport &report)
     const std::string key = NumberKey(report.recipient);
     const std::string now = IsoNow();
     TTransaction event(db_, path_);
+    // Newest first along the reference's index: the walk stops at the first
+    // message to that number, which is almost always among the last sent.
     TStatement match(db_, path_,
                      "SELECT p.message, p.number FROM parts p JOIN messages m ON m.id = p.message "
                      "WHERE p.reference = ?1 AND p.result = 'sent' AND m.kind = 'sent' AND m.peer_key = ?2 "
-                     "ORDER BY m.id DESC LIMIT 1");
+                     "ORDER BY p.message DESC LIMIT 1");
     match.Bind(1, std::int64_t(report.reference)).Bind(2, key);
     const bool matched = match.Step();
     TStatement insert(db_, path_,

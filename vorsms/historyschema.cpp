@@ -54,7 +54,7 @@ UPDATE messages SET peer_key = number_key(peer),
 UPDATE reports SET recipient_key = number_key(recipient), recorded_time = coalesce(iso_epoch(recorded), 0);
 CREATE INDEX messages_newest ON messages(sort_time);
 CREATE INDEX messages_peer ON messages(kind, peer_key, sort_time);
-CREATE INDEX parts_reference ON parts(reference);
+CREATE INDEX parts_reference ON parts(reference, message);
 CREATE INDEX reports_waiting ON reports(reference) WHERE message IS NULL;
 CREATE INDEX reports_of ON reports(message, part);
 PRAGMA user_version = 2;
