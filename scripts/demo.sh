@@ -74,8 +74,11 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 # The phone prints a line for every command it answers and every SMS it
-# receives; they show here while you use the window.
-"$build/tools/simphone/simphone" --profile "$profile" --path-file "$work/device" &
+# receives; they show here while you use the window. It reports each message
+# delivered, as +CDS (routed from the start, as a phone another program set
+# up), so the window's logs show the report arriving after a send.
+"$build/tools/simphone/simphone" --profile "$profile" --report delivered --cnmi 2,1,0,1,0 \
+  --path-file "$work/device" &
 phone_pid=$!
 for _ in $(seq 100); do
   [ -s "$work/device" ] && break

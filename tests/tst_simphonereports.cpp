@@ -68,6 +68,7 @@ private slots:
     void reportOfEachKind_data();
     void reportOfEachKind();
     void storedReportIsReadAndDeleted();
+    void routedFromTheStart();
     void noRouteNoReport();
     void reportsFollowTheSubmissionsInOrder();
     void lateReportComesAfterItsWait();
@@ -134,6 +135,17 @@ void TestSimphoneReports::storedReportIsReadAndDeleted()
     // Back to SM, where received messages are; SR stays for reading only.
     QVERIFY(live.ask("AT+CPMS=\"SM\"").endsWith("OK\r\n"));
     QVERIFY(live.ask("AT+CPMS=\"SM\",\"SR\"", "302\r\n").endsWith("+CMS ERROR: 302\r\n"));
+}
+
+void TestSimphoneReports::routedFromTheStart()
+{
+    // A phone another program left with <ds> 1: reports come without an AT+CNMI.
+    PhoneProfile profile = profileWith({"delivered"});
+    profile.at.cnmi = "2,1,0,1,0";
+    LivePhone live(profile);
+    QVERIFY(live.ask("AT+CNMI?").contains("+CNMI: 2,1,0,1,0"));
+    QVERIFY(live.submit() > 0);
+    QVERIFY(live.host.readUntilSeen("+CDS:", 3000).contains("+CDS:"));
 }
 
 void TestSimphoneReports::noRouteNoReport()
@@ -236,6 +248,7 @@ void TestSimphoneReports::programRefusesBadReportOptions_data()
     QTest::newRow("status not in hex") << QStringList{"--report", "failed=65"} << "--report takes delivered, failed=0xNN";
     QTest::newRow("late without a wait") << QStringList{"--report", "late="} << "--report takes delivered, failed=0xNN";
     QTest::newRow("service 2") << QStringList{"--sms-service", "2"} << "--sms-service takes 0 or 1";
+    QTest::newRow("six AT+CNMI fields") << QStringList{"--cnmi", "2,1,0,1,0,0"} << "--cnmi takes up to five";
 }
 
 void TestSimphoneReports::programRefusesBadReportOptions()

@@ -6,6 +6,7 @@
 #include "listingdialect.h"
 #include "statusreport.h"
 
+#include <QByteArray>
 #include <QList>
 
 #include <QMap>
@@ -38,4 +39,6 @@ struct AtBehaviour {
     // ERROR: 303, as phones that only store reports do.
     bool directReports = true;
     int smsService = 0;  // AT+CSMS <service> at power-on (TS 27.005 3.2.1)
+    // AT+CNMI at power-on: a phone another program left routing reports.
+    QByteArray cnmi = "0,0,0,0,0";
 };

@@ -146,7 +146,7 @@ QByteArray AtOutput::joined() const
 AtEngine::AtEngine(PhoneIdentity identity, AtBehaviour behaviour)
     : identity_(std::move(identity)), behaviour_(std::move(behaviour)),
       clock_([] { return QDateTime::currentDateTime(); }), echo_(behaviour_.echo), textMode_(behaviour_.textMode),
-      smsService_(behaviour_.smsService)
+      cnmi_(behaviour_.cnmi), smsService_(behaviour_.smsService)
 {
 }
 

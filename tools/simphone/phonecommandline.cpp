@@ -74,6 +74,7 @@ void addPhoneOptions(QCommandLineParser &parser)
                "delivered, failed=0xNN (TP-ST), late=MS (delivered MS after the result) or none (default). "
                "Repeatable. Sent as +CDS or stored in SR with +CDSI, as AT+CNMI <ds> says.",
                "kind"),
+        valued("cnmi", "AT+CNMI at the start, as another program left it (default 0,0,0,0,0).", "list"),
         flag("stored-reports-only", "Refuse AT+CNMI with <ds> 1 (+CMS ERROR: 303); reports only as +CDSI."),
         valued("sms-service", "AT+CSMS <service> at the start: 0 (default) or 1 (each +CDS needs AT+CNMA).",
                "0|1"),
@@ -205,6 +206,14 @@ bool phoneProfileFromOptions(const QCommandLineParser &parser, PhoneProfile *pro
             return false;
         }
         p.at.reports += plan;
+    }
+    if (set("cnmi")) {
+        static const QRegularExpression list(QStringLiteral("^\\d?(,\\d?){0,4}$"));
+        if (!list.match(value("cnmi")).hasMatch()) {
+            *error = QStringLiteral("--cnmi takes up to five one-digit numbers, not \"%1\"").arg(value("cnmi"));
+            return false;
+        }
+        p.at.cnmi = value("cnmi").toLatin1();
     }
     if (set("stored-reports-only"))
         p.at.directReports = false;
