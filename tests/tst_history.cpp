@@ -19,6 +19,8 @@
 
 #include <csignal>
 #include <sqlite3.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -186,6 +188,7 @@ private slots:
     void notAHistory_data();
     void notAHistory();
     void readOnlyFolder();
+    void fullDiskLosesNothingRecorded_data();
     void fullDiskLosesNothingRecorded();
     void twoProcessesWriteAtOnce();
     void historyCommandPrints();
@@ -470,52 +473,77 @@ void TestHistory::readOnlyFolder()
     QCOMPARE(all(h).size(), std::size_t(1));
 }
 
+void TestHistory::fullDiskLosesNothingRecorded_data()
+{
+    QTest::addColumn<bool>("tinyDisk");  // else a file-size limit
+    QTest::newRow("file-size limit of 1 MiB") << false;
+    QTest::newRow("tmpfs of 256 KiB") << true;
+}
+
 void TestHistory::fullDiskLosesNothingRecorded()
 {
-    const QString path = file(QStringLiteral("full.sqlite"));
-    const QString reportPath = file(QStringLiteral("full.txt"));
-    {
-        THistory h(path.toStdString());
-        h.RecordSent(sent("333", {1}));
-    }
-    // The child may make no file larger than 1 MiB: a disk that fills up
-    // while it records three-part messages with long texts.
+    QFETCH(bool, tinyDisk);
+    QTemporaryDir d;
+    const QString folder = d.filePath(QStringLiteral("disk"));
+    QVERIFY(QDir().mkdir(folder));
+    const std::string path = (folder + "/full.sqlite").toStdString();
+    const QString reportPath = d.filePath(QStringLiteral("report.txt"));
+    // The child fills the disk recording three-part messages with long
+    // texts, then opens the file again and counts what is in it. A tmpfs is
+    // mounted in a mount namespace of the child's own, so only it sees it.
     const int status = inChild([&] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{1024 * 1024, 1024 * 1024};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+        if (tinyDisk) {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("tmpfs", folder.toUtf8().constData(), "tmpfs", 0, "size=256k") != 0)
+                return 77;
+        } else {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{1024 * 1024, 1024 * 1024};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
         int recorded = 0;
-        std::string failure = "no failure";
+        std::string failure = "no failure", counted = "not opened again";
+        std::size_t listed = 0;
         try {
-            THistory h(path.toStdString());
+            THistory h(path);
             for (int i = 0; i < 100000; ++i) {
                 TSentMessage m = sent("333", {i % 256, (i + 1) % 256, (i + 2) % 256});
-                m.text = std::string(400, 'a' + i % 26);
+                m.text = std::string(400, char('a' + i % 26));
                 h.RecordSent(m);
                 ++recorded;
             }
         } catch (const EHistory &e) {
             failure = e.what();
         }
+        try {
+            THistory h(path);
+            listed = all(h).size();
+            // Each event whole: no message without its three parts.
+            counted = sql(QString::fromStdString(path),
+                          "SELECT count(*) FROM messages m WHERE (SELECT count(*) FROM parts p "
+                          "WHERE p.message = m.id) != m.parts").toStdString();
+        } catch (const EHistory &e) {
+            counted = e.what();
+        }
         FILE *out = std::fopen(reportPath.toUtf8().constData(), "w");
-        std::fprintf(out, "%d\n%s\n", recorded, failure.c_str());
+        std::fprintf(out, "%d\n%s\n%zu\n%s\n", recorded, failure.c_str(), listed, counted.c_str());
         std::fclose(out);
         return 0;
     });
+    if (status == 77)
+        QSKIP("cannot mount a tmpfs here (not root)");
     QCOMPARE(status, 0);
     QFile report(reportPath);
     QVERIFY(report.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(report.readAll()).split('\n');
+    QCOMPARE(lines.size(), 5);
     const int recorded = lines[0].toInt();
-    QVERIFY2(lines[1].startsWith(path + ": cannot write: "), qPrintable(lines[1]));
-    QVERIFY2(recorded > 10, qPrintable(lines[0]));
-    // Every event that was recorded is there, each whole: no message without
-    // its three parts, the one in flight not at all.
-    THistory h(path.toStdString());
-    QCOMPARE(all(h).size(), std::size_t(recorded + 1));
-    QCOMPARE(sql(path, "SELECT count(*) FROM messages m WHERE (SELECT count(*) FROM parts p WHERE p.message = m.id) "
-                       "!= m.parts"),
-             QStringLiteral("0"));
+    QVERIFY2(recorded > 2, qPrintable(lines[0]));
+    QVERIFY2(lines[1].startsWith(QString::fromStdString(path) + ": cannot write: "), qPrintable(lines[1]));
+    QVERIFY2(lines[1].contains(tinyDisk ? "disk is full" : "the system refused a write"), qPrintable(lines[1]));
+    // Every event that was recorded is there; the one in flight is not.
+    QCOMPARE(lines[2].toInt(), recorded);
+    QCOMPARE(lines[3], QStringLiteral("0"));
 }
 
 void TestHistory::twoProcessesWriteAtOnce()

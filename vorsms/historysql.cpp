@@ -21,6 +21,9 @@ std::string SqlFailure(sqlite3 *db, const std::string &path, const std::string &
     if (system != 0 && ((code & 0xff) == SQLITE_IOERR || (code & 0xff) == SQLITE_CANTOPEN ||
                         (code & 0xff) == SQLITE_FULL || (code & 0xff) == SQLITE_READONLY))
         words += std::string(" (") + std::strerror(system) + ")";
+    else if (code == SQLITE_IOERR_WRITE)
+        // SQLite keeps the write's errno only until the next system call.
+        words += " (the system refused a write: a full disk, a file-size limit or a failing device)";
     return path + ": " + what + ": " + words;
 }
 
