@@ -123,7 +123,7 @@ std::string UsageText()
         "     interrupted\n"
         "  1  some message failed or, with --wait-delivery, was not delivered or\n"
         "     had no report in time, the phone refused or did not answer the query,\n"
-        "     the PDU is malformed\n"
+        "     the PDU is malformed, the history refused to record what was read\n"
         "  2  bad input, no link, or a history that cannot be opened or is not one:\n"
         "     nothing was written to the phone\n";
 }
