@@ -78,21 +78,19 @@ public:
         QObject::connect(&deadline_, &QTimer::timeout, [this] { giveUp(); });
     }
 
-    // Turns the reports on when they are awaited, then sends.
-    void Start(std::vector<TSendStep> plan)
+    // Turns the reports on when they are awaited, then sends. False when the
+    // first write, made here, failed: nothing is under way.
+    bool Start(std::vector<TSendStep> plan)
     {
         plan_ = std::move(plan);
-        if (options_.waitDelivery <= 0) {
-            send();
-            return;
-        }
+        if (options_.waitDelivery <= 0)
+            return send();
         routing_ = std::make_unique<TReportRouting>(phone_, [this](const TDeliveryReport &r) { report(r); });
         routing_->Start("1", [this](bool routed) {
-            if (routed)
-                send();
-            else
+            if (!routed || !send())
                 QCoreApplication::exit(2);
         });
+        return true;
     }
 
     void LinkLost(const EComPort &error)
@@ -106,7 +104,7 @@ public:
     }
 
 private:
-    void send()
+    bool send()
     {
         startedAt_ = IsoNow();
         try {
@@ -117,8 +115,9 @@ private:
             });
         } catch (const std::exception &e) {
             Complain(std::string("cannot write to ") + options_.port + ": " + e.what());
-            QCoreApplication::exit(2);
+            return false;
         }
+        return true;
     }
 
     int finish(const TSendReport &report)
@@ -295,6 +294,7 @@ int RunSend(const TSendOptions &options)
         });
     TSender sender(options, phone, messages, steps);
     session.OnLinkLost = [&](const EComPort &error) { sender.LinkLost(error); };
-    sender.Start(std::move(plan));
+    if (!sender.Start(std::move(plan)))
+        return 2;
     return QCoreApplication::exec();
 }
