@@ -112,7 +112,8 @@ QString failureOpening(const QString &path)
     return QString();
 }
 
-// The first version of the file, as vorsms 5.60 wrote it.
+// A file of the schema's first version, written by hand: its tables and a
+// sent message with one of its two reports, and a received one.
 const char *const VersionOneFile = R"sql(
 CREATE TABLE messages(id INTEGER PRIMARY KEY, kind TEXT NOT NULL CHECK (kind IN ('sent', 'received')),
   time TEXT NOT NULL, recorded TEXT NOT NULL, port TEXT NOT NULL DEFAULT '', peer TEXT NOT NULL,
