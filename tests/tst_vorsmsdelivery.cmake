@@ -2,5 +2,6 @@
 vorsend_add_test(tst_vorsmsdelivery SOURCES tst_vorsmsdelivery.cpp LABELS serial)
 target_compile_definitions(tst_vorsmsdelivery PRIVATE
   SIMPHONE_BINARY="$<TARGET_FILE:simphone>"
-  VORSMS_BINARY="$<TARGET_FILE:vorsms>")
+  VORSMS_BINARY="$<TARGET_FILE:vorsms>"
+  INBOX_SAMPLE="${CMAKE_CURRENT_SOURCE_DIR}/data/inbox-sample.txt")
 add_dependencies(tst_vorsmsdelivery simphone vorsms)

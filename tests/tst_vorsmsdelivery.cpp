@@ -3,7 +3,8 @@
 // permanent error, one still trying, none in time), a concatenated message
 // delivered only when every part is, a phone that only stores reports
 // (+CDSI and SR), AT+CNMA where AT+CSMS says service 1, the JSON lines, and
-// a report that comes after send has ended, matched by a later watch.
+// a report that comes after send has ended, matched by a later watch, which
+// records the messages it reads as well.
 #include "simphoneprocess.h"
 #include "vorsmsrun.h"
 
@@ -187,7 +188,8 @@ void TestVorsmsDelivery::lateReportMatchedByWatch()
 {
     QTemporaryDir dir;
     const QString file = dir.filePath("history.sqlite");
-    SimphoneProcess sim(reportArgs({"late=3000"}));
+    // The report well after send ends, while watch runs; messages arrive meanwhile.
+    SimphoneProcess sim(reportArgs({"late=5000"}) << "--arrivals" << INBOX_SAMPLE << "--arrival-every" << "1000");
     VorsmsRun r = RunVorsms({"send", "-q", "--no-signature", "--history", file, "--port", sim.path(), "--to",
                              "111", "--wait-delivery", "1", "hi"});
     QCOMPARE(r.out, (QStringList{"111 sent ref=1", "111 no delivery report within 1 s"}));
@@ -197,7 +199,7 @@ void TestVorsmsDelivery::lateReportMatchedByWatch()
     watch.start(QStringLiteral(VORSMS_BINARY), {"watch", "-q", "--history", file, "--port", sim.path()});
     QVERIFY(watch.waitForStarted());
     QString out;
-    QDeadlineTimer deadline(8000);
+    QDeadlineTimer deadline(15000);
     while (!out.contains("delivered") && !deadline.hasExpired()) {
         watch.waitForReadyRead(200);
         out += QString::fromUtf8(watch.readAllStandardOutput());
@@ -210,9 +212,12 @@ void TestVorsmsDelivery::lateReportMatchedByWatch()
                  .hasMatch(),
              qPrintable(out + watch.readAllStandardError()));
 
-    r = RunVorsms({"history", "--history", file});
+    // The sent message with its late report, and what watch read.
+    r = RunVorsms({"history", "--history", file, "--limit", "0"});
     QCOMPARE(r.code, 0);
-    QVERIFY2(r.out.join('\n').contains("delivered"), qPrintable(r.out.join('\n')));
+    const QString shown = r.out.join('\n');
+    QVERIFY2(QRegularExpression("sent to 111 .*: delivered " + Time).match(shown).hasMatch(), qPrintable(shown));
+    QVERIFY2(shown.contains("received from"), qPrintable(shown));
 }
 
 QTEST_MAIN(TestVorsmsDelivery)
