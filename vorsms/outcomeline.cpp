@@ -14,6 +14,14 @@ std::string why(const TRecipientOutcome &outcome, const TExchangeTimes &times)
 
 std::string referenceText(int reference) { return reference >= 0 ? std::to_string(reference) : "?"; }
 
+// "(status 0x41)"
+std::string statusText(int status)
+{
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%02X", status & 0xFF);
+    return std::string("(status ") + hex + ")";
+}
+
 }  // namespace
 
 std::string RefusalText(const TFinalResult &refusal)
@@ -70,15 +78,22 @@ std::string DeliveryLine(const std::string &number, const TDeliveryVerdict &verd
     switch (verdict.state) {
     case S::Delivered:
         return number + " delivered " + verdict.report.dischargeTime;
-    case S::NotDelivered: {
-        char status[8];
-        std::snprintf(status, sizeof status, "0x%02X", verdict.report.status & 0xFF);
-        return number + " not delivered: " + verdict.report.statusText + " (status " + status + ")";
-    }
+    case S::NotDelivered:
+        return number + " not delivered: " + verdict.report.statusText + " " + statusText(verdict.report.status);
     case S::Waiting:
         return number + " no delivery report within " + std::to_string(waitedSeconds) + " s";
     case S::NotSent:
         break;
     }
     return {};
+}
+
+std::string ReportLine(const TDeliveryReport &report)
+{
+    if (!report.final)
+        return report.recipient + " still trying: " + report.statusText + " " + statusText(report.status);
+    TDeliveryVerdict verdict;
+    verdict.state = report.delivered ? TDeliveryVerdict::TState::Delivered : TDeliveryVerdict::TState::NotDelivered;
+    verdict.report = report;
+    return DeliveryLine(report.recipient, verdict, 0);
 }

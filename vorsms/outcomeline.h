@@ -28,3 +28,7 @@ std::string MessageOutcomeLine(const std::string &number, const std::vector<TRec
 
 // The delivery line of one recipient; empty when its message was not sent.
 std::string DeliveryLine(const std::string &number, const TDeliveryVerdict &verdict, int waitedSeconds);
+
+// One report on its own, as watch sees it, named by its recipient: the
+// delivery line of a final one, "+333 still trying: <why> (status 0x20)".
+std::string ReportLine(const TDeliveryReport &report);

@@ -9,7 +9,6 @@
 #include "inboxcommands.h"
 
 #include "console.h"
-#include "deliverywait.h"
 #include "history.h"
 #include "messageprinter.h"
 #include "outcomeline.h"
@@ -22,27 +21,11 @@
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
 // Without status reports (a phone that routes none).
 constexpr const char *NewMessageIndications = "AT+CNMI=2,1,0,0,0";
-
-// "+447700900123 delivered 2026-12-16T10:15:02+01:00", "... not delivered:
-// <why> (status 0x41)", "... still trying: <why> (status 0x20)".
-std::string reportLine(const TDeliveryReport &r)
-{
-    if (!r.final) {
-        char status[8];
-        std::snprintf(status, sizeof status, "0x%02X", r.status & 0xFF);
-        return r.recipient + " still trying: " + r.statusText + " (status " + status + ")";
-    }
-    TDeliveryVerdict v;
-    v.state = r.delivered ? TDeliveryVerdict::TState::Delivered : TDeliveryVerdict::TState::NotDelivered;
-    v.report = r;
-    return DeliveryLine(r.recipient, v, 0);
-}
 
 class TWatcher {
 public:
@@ -93,7 +76,7 @@ private:
                 Complain(e.what());
             }
         }
-        PrintLine(options_.json ? ReportJson(std::string(), r) : reportLine(r));
+        PrintLine(options_.json ? ReportJson(std::string(), r) : ReportLine(r));
     }
 
     // What printing shows goes into the history too.
