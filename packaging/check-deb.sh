@@ -43,7 +43,7 @@ done
 
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "Depends: $depends"
-for lib in libc6 libqt6core6 libqt6widgets6 libqt6serialport6; do
+for lib in libc6 libqt6core6 libqt6widgets6 libqt6serialport6 libsqlite3-0; do
   grep -Eq "(^|, )$lib( |,|$)" <<<"$depends" || { echo "FAIL: Depends lacks $lib"; fail=1; }
 done
 

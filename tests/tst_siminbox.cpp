@@ -209,8 +209,8 @@ void TestSimInbox::answersStorageCommand_data()
     const QByteArray two = "+CMGL: 2,1,,37\r\n" + Alpha;
     QTest::newRow("CPMS? shows SM three times") << QByteArray("AT+CPMS?")
         << QByteArray("\r\n+CPMS: \"SM\",2,30,\"SM\",2,30,\"SM\",2,30\r\n\r\nOK\r\n");
-    QTest::newRow("CPMS=? offers SM only") << QByteArray("AT+CPMS=?")
-        << QByteArray("\r\n+CPMS: (\"SM\"),(\"SM\"),(\"SM\")\r\n\r\nOK\r\n");
+    QTest::newRow("CPMS=? offers SM, and SR to read reports") << QByteArray("AT+CPMS=?")
+        << QByteArray("\r\n+CPMS: (\"SM\",\"SR\"),(\"SM\"),(\"SM\")\r\n\r\nOK\r\n");
     QTest::newRow("CPMS=SM") << QByteArray("AT+CPMS=\"SM\"") << QByteArray("\r\n+CPMS: 2,30,2,30,2,30\r\n\r\nOK\r\n");
     QTest::newRow("CPMS=SM,SM,SM lower case") << QByteArray("at+cpms=\"sm\",\"sm\",\"sm\"")
         << QByteArray("\r\n+CPMS: 2,30,2,30,2,30\r\n\r\nOK\r\n");

@@ -283,7 +283,8 @@ void TestVorsmsInbox::watchPrintsArrivals()
     out += watch.readAllStandardOutput();
     const QString err = QString::fromUtf8(watch.readAllStandardError());
     QVERIFY2(err.contains("watching"), qPrintable(err));
-    QVERIFY(phone.log().contains("AT+CNMI=2,1,0,0,0"));
+    // new messages announced, status reports routed too
+    QVERIFY(phone.log().contains("AT+CNMI=2,1,0,1,0"));
 
     const QList<QJsonObject> got = objects(QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts));
     QStringList texts;
