@@ -50,6 +50,12 @@ public:
         exchange_.OnUnderway = std::move(underway);
     }
 
+    // The phone's answer for this entry of the report is in.
+    void OnSettled(std::function<void(std::size_t recipient, const TRecipientOutcome &outcome)> settled)
+    {
+        exchange_.OnSettled = std::move(settled);
+    }
+
     // The link went away: a running send ends at once, without done; returns
     // what happened up to here.
     TSendReport Abandon(const std::string &why);

@@ -161,6 +161,8 @@ void TSendExchange::submitted(const TCommandAnswer &a)
         finish(TSendReport::TEnd::LinkLost, a.error);
         return;
     }
+    if (OnSettled)
+        OnSettled(std::size_t(current_), current());
     nextStep();
 }
 

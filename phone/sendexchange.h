@@ -34,6 +34,9 @@ public:
     // The message of this entry of Report().recipients has gone to the phone;
     // its result comes from the network, which may take a while.
     std::function<void(std::size_t recipient)> OnUnderway;
+    // The phone's answer for this entry is in (sent, refused, no prompt, no
+    // answer); the entries a send ends without are in the report only.
+    std::function<void(std::size_t recipient, const TRecipientOutcome &outcome)> OnSettled;
 
     bool Busy() const { return busy_; }
     // True once the phone answered AT+CMGF=0 with OK in this send.

@@ -65,6 +65,7 @@ private slots:
     void sentPdusDecodeToWhatWasMeant();
     void sendWhenTheNetworkDoesNotAnswer();
     void sendWhenTheLineHangsUp();
+    void sentMessageRecordedBeforeTheSendEnds();
     void badInputWritesNothing_data();
     void badInputWritesNothing();
     void noSuchPort_data();
@@ -212,6 +213,27 @@ void TestVorsms::sendWhenTheLineHangsUp()
     QCOMPARE(p.exitCode(), 1);
     QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()),
              QString("333 failed: the link went away before the phone answered (it may or may not have been sent)\n"));
+}
+
+// A send killed half-way (a crash, a pulled plug) keeps in the history
+// the message the phone had already answered for.
+void TestVorsms::sentMessageRecordedBeforeTheSendEnds()
+{
+    QTemporaryDir dir;
+    const QString history = dir.filePath("history.sqlite");
+    Phone phone({"--profile", "instant", "--result-delay", "1500"});
+    QProcess p;
+    p.start(QStringLiteral(VORSMS_BINARY),
+            {"send", "--history", history, "--port", phone.path(), "--to", "111", "--to", "222", "hello"});
+    QVERIFY(p.waitForStarted());
+    // the first answered, the second PDU with the phone, its result not yet
+    QTRY_VERIFY_WITH_TIMEOUT(phone.received().count("<1A>") == 2, 10000);
+    p.kill();
+    QVERIFY(p.waitForFinished(5000));
+    const Run r = vorsms({"history", "--history", history, "--json"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(r.out.size(), 1);
+    QVERIFY2(r.out[0].contains("\"111\""), qPrintable(r.out[0]));
 }
 
 void TestVorsms::badInputWritesNothing_data()

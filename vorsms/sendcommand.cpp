@@ -107,6 +107,11 @@ private:
     bool send()
     {
         startedAt_ = IsoNow();
+        outcomes_.clear();
+        for (const TAddressedMessage &m : messages_)
+            outcomes_.emplace_back(m.encoded.parts.size());
+        recorded_.assign(messages_.size(), false);
+        phone_.Session().OnSettled([this](std::size_t step, const TRecipientOutcome &o) { settled(step, o); });
         try {
             phone_.Session().Send(std::move(plan_), [this](const TSendReport &report) {
                 const int status = finish(report);
@@ -118,6 +123,40 @@ private:
             return false;
         }
         return true;
+    }
+
+    // Each message goes into the history once the phone has answered for its
+    // last part, so a send cut short keeps what was already sent.
+    void settled(std::size_t step, const TRecipientOutcome &outcome)
+    {
+        if (step >= steps_.size())
+            return;
+        const std::size_t message = steps_[step].message;
+        outcomes_[message][steps_[step].part] = outcome;
+        for (const TRecipientOutcome &o : outcomes_[message])
+            if (o.kind == TRecipientOutcome::TKind::Pending)
+                return;
+        record(message, outcomes_[message]);
+    }
+
+    void record(std::size_t message, const std::vector<TRecipientOutcome> &parts)
+    {
+        if (!options_.history || recorded_[message])
+            return;
+        recorded_[message] = true;
+        const TAddressedMessage &m = messages_[message];
+        const TExchangeTimes &times = phone_.Session().Times();
+        TSentMessage entry{startedAt_, options_.port, m.number, text(), encodingName(m.encoded.used), {}};
+        for (std::size_t p = 0; p < parts.size(); ++p) {
+            const TRecipientOutcome &o = parts[p];
+            const bool sent = o.kind == TRecipientOutcome::TKind::Sent;
+            entry.parts.push_back({int(p) + 1, o.reference, sent ? "sent" : failure(OutcomeLine(o, times))});
+        }
+        try {
+            options_.history->RecordSent(entry);
+        } catch (const EHistory &e) {
+            Complain(e.what());
+        }
     }
 
     int finish(const TSendReport &report)
@@ -132,28 +171,18 @@ private:
             const TAddressedMessage &m = messages_[i];
             const std::string line = MessageOutcomeLine(m.number, perMessage[i], times);
             std::vector<int> references;
-            TSentMessage record{startedAt_, options_.port, m.number, text(), encodingName(m.encoded.used), {}};
             bool allSent = true;
-            for (std::size_t p = 0; p < perMessage[i].size(); ++p) {
-                const TRecipientOutcome &o = perMessage[i][p];
+            for (const TRecipientOutcome &o : perMessage[i]) {
                 const bool sent = o.kind == TRecipientOutcome::TKind::Sent;
                 allSent = allSent && sent;
                 references.push_back(sent ? o.reference : -1);
-                record.parts.push_back({int(p) + 1, o.reference,
-                                        sent ? "sent" : failure(OutcomeLine(o, times))});
             }
             if (options_.json)
                 PrintLine(SendJson(m.number, references, allSent ? std::string() : failure(line)));
             else
                 PrintLine(line);
             wait_.Expect(m.number, references);
-            if (options_.history) {
-                try {
-                    options_.history->RecordSent(record);
-                } catch (const EHistory &e) {
-                    Complain(e.what());
-                }
-            }
+            record(i, perMessage[i]);  // the ones the send ended without
         }
         if (report.end != TSendReport::TEnd::Done)
             Complain(DescribeFailedSend(report, times));
@@ -250,6 +279,8 @@ private:
     TDeliveryWait wait_;
     QTimer deadline_;
     std::vector<bool> printed_;
+    std::vector<std::vector<TRecipientOutcome>> outcomes_;  // per message, per part, as the phone answered
+    std::vector<bool> recorded_;                            // per message: in the history
     std::string startedAt_;
     int status_ = 1;
     bool sent_ = false;
