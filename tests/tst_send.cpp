@@ -290,6 +290,9 @@ void TestSend::refusals_data()
                                                     << QString::fromUtf8("\xce\x94\xe2\x98\xba");
     QTest::newRow("both kinds named together") << "Memo3" << QString::fromUtf8("\xce\x94 isn`t")
                                                << QString::fromUtf8("\xce\x94`");
+    // Greek capital delta is GSM code 0x10: Windows-1252 is what lacks it.
+    QTest::newRow("delta: the cause is Windows-1252, not the GSM alphabet")
+        << "Memo3" << QString::fromUtf8("\xce\x94 T") << QString::fromUtf8("Not in Windows-1252, the character set the program sends: \xce\x94");
     QTest::newRow("161 septets with the signature")
         << "Memo3" << QString(161 - int(MessageSignature.size()), 'a') << "161";
     QTest::newRow("escapes count twice")

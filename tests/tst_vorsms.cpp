@@ -385,6 +385,18 @@ void TestVorsms::decodeShowsEachField_data()
     QTest::addColumn<QString>("hex");
     QTest::addColumn<QStringList>("lines");  // each among the lines printed
 
+    // A receiver ignores octets after the user data (the user-data length
+    // decides where the text ends), and says so.
+    QTest::newRow("octets after the user data, ignored")
+        << "0011000B916407281553F80000AA05E8329BFD0600"
+        << QStringList{"text: hello", "note: 1 octets after the user data (00), ignored"};
+    QTest::newRow("STATUS-REPORT")
+        << "00062A0C91447700091032423050417090804230504180108046"
+        << QStringList{"SMS-STATUS-REPORT, 25 octets of TPDU", "message reference: 2A (42)",
+                       "recipient: +447700900123 (12 digits, type 91: international, ISDN/telephone (E.164))",
+                       "centre time stamp: 24-03-05 14:07:09 UTC+02:00", "discharge time: 24-03-05 14:08:01 UTC+02:00",
+                       "status: 46 (permanent error: validity period expired)",
+                       "parameter indicator: none (no protocol identifier, coding scheme or user data)"};
     QTest::newRow("SUBMIT with centre, even numbers")
         << "03912143B100048165870000FF05E8329BFD06"
         << QStringList{"SMS-SUBMIT, 15 octets of TPDU",
@@ -475,8 +487,6 @@ void TestVorsms::decodeNamesTheBadOctet_data()
                                                 << "at octet 18: UCS-2 text of 3 octets";
     QTest::newRow("user data short") << "03912143B100048165870000FF05E8329BFD"
                                      << "at octet 19: user data has 4 octets, 5 septets need 5";
-    QTest::newRow("octets after the user data") << "0011000B916407281553F80000AA05E8329BFD0600"
-                                                << "at octet 21: 1 octets after the user data";
     QTest::newRow("DELIVER cut in its time stamp")
         << "0791447758100650040B916407281553F800009930925161"
         << "at octet 20: PDU ends in the service-centre time stamp";

@@ -111,6 +111,11 @@ void TestVorsmsDelivery::linesAndStatus()
         QVERIFY2(QRegularExpression("^" + lines[i] + "$").match(r.out[i]).hasMatch(),
                  qPrintable(r.out[i] + " / " + lines[i] + "\n" + r.err));
     QCOMPARE(r.code, code);
+    if (phone.contains("--stored-reports-only")) {
+        // The phone logs its last commands as it answers them: vorsms may have
+        // exited before the log has them all.
+        QTRY_COMPARE_WITH_TIMEOUT(count(sim.log(), "CMD AT+CPMS=\"SM\" => OK"), 2, 3000);
+    }
     const QString log = sim.log();
     if (phone.contains("--stored-reports-only")) {
         // Refused <ds> 1, then each +CDSI read and deleted, and SM selected again.

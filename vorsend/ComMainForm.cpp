@@ -296,11 +296,10 @@ std::string TForm1::ComposeMessage(QString &notInWindows1252) const
 // a different number or a different text.
 void TForm1::CheckBeforeSending(const std::string &text, const QString &notInWindows1252) const
 {
-    const QString lacking = notInWindows1252 + FromAnsi(CharsOutsideGsmAlphabet(text));
-    if (!lacking.isEmpty())
-        throw std::runtime_error(("The message cannot be sent: an SMS in the GSM 7-bit alphabet "
-                                  "cannot carry these characters: " + lacking + "\nNothing was sent.")
-                                     .toStdString());
+    // Windows-1252 first: a character it lacks never reaches the encoder.
+    const QString refusal = CharacterRefusal(notInWindows1252, text);
+    if (!refusal.isEmpty())
+        throw std::runtime_error(refusal.toStdString());
     // The user-data length the PDU would carry: escape pairs count twice.
     const int septets = EncodeUserData(text).septets;
     if (septets > MaxSeptets)

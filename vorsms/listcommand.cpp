@@ -6,8 +6,8 @@
 #include "inboxcommands.h"
 
 #include "console.h"
-#include "deliverystatus.h"
 #include "history.h"
+#include "inboxhistory.h"
 #include "messageprinter.h"
 #include "phonesession.h"
 #include "storedlisting.h"
@@ -30,42 +30,12 @@ std::string readingMemory(const std::vector<std::string> &information)
     return std::string();
 }
 
-TDeliveryReport report(const TInboxMessage &m)
-{
-    TDeliveryReport r;
-    r.recipient = m.sender.toStdString();
-    r.reference = m.reference;
-    r.centreTime = m.time.toStdString();
-    r.dischargeTime = m.discharged.toStdString();
-    r.status = m.reportStatus;
-    r.statusText = m.outcomeWords.toStdString();
-    const TDeliveryClass outcome = DeliveryClassOf(m.reportStatus);
-    r.delivered = outcome == TDeliveryClass::Delivered;
-    r.final = outcome != TDeliveryClass::StillTrying;
-    return r;
-}
-
 // True when every message went in; false, said on standard error, when the
 // history refused one (those before it are in).
 bool record(THistory &history, const QList<TInboxMessage> &messages)
 {
     try {
-        for (const TInboxMessage &m : messages) {
-            if (!m.error.isEmpty())
-                continue;
-            if (m.kind == TInboxKind::Received) {
-                TReceivedMessage r;
-                r.sender = m.sender.toStdString();
-                r.centre = m.centre.toStdString();
-                r.centreTime = m.time.toStdString();
-                r.text = m.text.toStdString();
-                r.encoding = m.encoding.toStdString();
-                r.parts = m.partsTotal;
-                history.RecordReceived(r);
-            } else if (m.kind == TInboxKind::Report && m.reportStatus >= 0) {
-                history.RecordReport(report(m));
-            }
-        }
+        RecordInbox(history, messages);
         return true;
     } catch (const EHistory &e) {
         Complain(e.what());

@@ -10,6 +10,7 @@
 
 #include "console.h"
 #include "history.h"
+#include "inboxhistory.h"
 #include "messageprinter.h"
 #include "outcomeline.h"
 #include "phonesession.h"
@@ -86,18 +87,7 @@ private:
         if (!options_.history)
             return;
         try {
-            for (const TInboxMessage &m : messages) {
-                if (!m.error.isEmpty() || m.kind != TInboxKind::Received)
-                    continue;
-                TReceivedMessage r;
-                r.sender = m.sender.toStdString();
-                r.centre = m.centre.toStdString();
-                r.centreTime = m.time.toStdString();
-                r.text = m.text.toStdString();
-                r.encoding = m.encoding.toStdString();
-                r.parts = m.partsTotal;
-                options_.history->RecordReceived(r);
-            }
+            RecordInbox(*options_.history, messages);
         } catch (const EHistory &e) {
             Complain(e.what());
         }

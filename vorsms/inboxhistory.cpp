@@ -1,0 +1,42 @@
+#include "inboxhistory.h"
+
+#include "deliverystatus.h"
+
+namespace {
+
+TDeliveryReport report(const TInboxMessage &m)
+{
+    TDeliveryReport r;
+    r.recipient = m.sender.toStdString();
+    r.reference = m.reference;
+    r.centreTime = m.time.toStdString();
+    r.dischargeTime = m.discharged.toStdString();
+    r.status = m.reportStatus;
+    r.statusText = m.outcomeWords.toStdString();
+    const TDeliveryClass outcome = DeliveryClassOf(m.reportStatus);
+    r.delivered = outcome == TDeliveryClass::Delivered;
+    r.final = outcome != TDeliveryClass::StillTrying;
+    return r;
+}
+
+}  // namespace
+
+void RecordInbox(THistory &history, const QList<TInboxMessage> &messages)
+{
+    for (const TInboxMessage &m : messages) {
+        if (!m.error.isEmpty())
+            continue;
+        if (m.kind == TInboxKind::Received) {
+            TReceivedMessage r;
+            r.sender = m.sender.toStdString();
+            r.centre = m.centre.toStdString();
+            r.centreTime = m.time.toStdString();
+            r.text = m.text.toStdString();
+            r.encoding = m.encoding.toStdString();
+            r.parts = m.partsTotal;
+            history.RecordReceived(r);
+        } else if (m.kind == TInboxKind::Report && m.reportStatus >= 0) {
+            history.RecordReport(report(m));
+        }
+    }
+}
