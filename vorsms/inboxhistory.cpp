@@ -1,5 +1,6 @@
 #include "inboxhistory.h"
 
+#include "console.h"
 #include "deliverystatus.h"
 
 namespace {
@@ -38,5 +39,16 @@ void RecordInbox(THistory &history, const QList<TInboxMessage> &messages)
         } else if (m.kind == TInboxKind::Report && m.reportStatus >= 0) {
             history.RecordReport(report(m));
         }
+    }
+}
+
+void RecordReportIfKept(THistory *history, const TDeliveryReport &report)
+{
+    if (!history)
+        return;
+    try {
+        history->RecordReport(report);
+    } catch (const EHistory &e) {
+        Complain(e.what());
     }
 }

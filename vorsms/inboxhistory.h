@@ -1,5 +1,5 @@
-// What list and watch read, into the history: each received message once,
-// and the status reports found stored (matched to what send recorded).
+// What list, watch and send see, into the history: each received message
+// once, and the status reports (matched to what send recorded).
 #pragma once
 
 #include "history.h"
@@ -7,3 +7,7 @@
 
 // Throws EHistory when the history refuses one; those before it are in.
 void RecordInbox(THistory &history, const QList<TInboxMessage> &messages);
+
+// A report as it comes, into the history when there is one; a refusal is
+// said on standard error and the command goes on.
+void RecordReportIfKept(THistory *history, const TDeliveryReport &report);

@@ -1,6 +1,7 @@
 #include "sendcommand.h"
 
 #include "console.h"
+#include "inboxhistory.h"
 #include "history.h"
 #include "historytime.h"
 #include "messagesignature.h"
@@ -207,13 +208,7 @@ private:
 
     void report(const TDeliveryReport &r)
     {
-        if (options_.history) {
-            try {
-                options_.history->RecordReport(r);
-            } catch (const EHistory &e) {
-                Complain(e.what());
-            }
-        }
+        RecordReportIfKept(options_.history, r);
         const long m = wait_.Take(r);
         if (options_.json)
             PrintLine(ReportJson(m >= 0 ? wait_.Number(std::size_t(m)) : std::string(), r));

@@ -70,13 +70,7 @@ private:
 
     void report(const TDeliveryReport &r)
     {
-        if (options_.history) {
-            try {
-                options_.history->RecordReport(r);
-            } catch (const EHistory &e) {
-                Complain(e.what());
-            }
-        }
+        RecordReportIfKept(options_.history, r);
         PrintLine(options_.json ? ReportJson(std::string(), r) : ReportLine(r));
     }
 

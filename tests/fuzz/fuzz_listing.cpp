@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fuzzcheck.h"
+#include "pduhex.h"
 #include "storedlisting.h"
 
 namespace {
@@ -54,17 +55,6 @@ struct TWanted {
     std::string pdu;
     bool lengthNoted;
 };
-
-std::string hexOf(const std::vector<std::uint8_t> &octets)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (std::uint8_t o : octets) {
-        out += digits[o >> 4];
-        out += digits[o & 15];
-    }
-    return out;
-}
 
 // The PDU line as a phone may send it: lower case, blanks, a stray quote.
 std::string dressed(const std::string &hex, FuzzedDataProvider &in)
@@ -122,7 +112,7 @@ void checkRecipe(FuzzedDataProvider &in)
         const std::string length = std::to_string(wrongLength ? tpdu + 1 : tpdu);
         const std::string i = std::to_string(index), s = std::to_string(status);
 
-        TWanted w{index, status, hexOf(octets), wrongLength};
+        TWanted w{index, status, pduhex::HexOf(octets), wrongLength};
         switch (in.ConsumeIntegralInRange(0, 9)) {
         case 0: lines.push_back("+CMGL: " + i + "," + s + ",," + length); break;
         case 1: lines.push_back("+CMGL: " + i + "," + s + "," + length); break;
