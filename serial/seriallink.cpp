@@ -114,6 +114,8 @@ TComPort::TComPort(QObject *parent)
     connect(serial_, &QSerialPort::errorOccurred, this,
             [this](QSerialPort::SerialPortError e) { onQtError(int(e)); });
     writeClock_.setSingleShot(true);
+    // The write is given its full time: a coarse timer may fire 5 % early.
+    writeClock_.setTimerType(Qt::PreciseTimer);
     connect(&writeClock_, &QTimer::timeout, this, &TComPort::writeTimedOut);
 }
 
