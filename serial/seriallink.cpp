@@ -224,8 +224,10 @@ void TComPort::stopWriting()
     writes_.clear();
     writeClock_.stop();
     if (writeReady_) {
+        // Close may run inside the notifier's own signal (a write that finds
+        // the device gone): never delete it under its feet.
         writeReady_->setEnabled(false);
-        delete writeReady_;
+        writeReady_->deleteLater();
         writeReady_ = nullptr;
     }
     if (writeFd_ >= 0) {
