@@ -54,7 +54,7 @@ if [ -n "$headless" ]; then
   echo "Driving vorsend on a virtual display; the phone's lines are marked 'phone:'."
   status=0
   xvfb-run -a -s "-screen 0 1280x1024x24" /usr/bin/python3 "$root/tests/e2e/drive_vorsend.py" --use-display \
-    --vorsend "$build/vorsend/vorsend" --simphone "$build/tools/simphone/simphone" --profile "$profile" \
+    --vorsend "$build/vorsend/vorsend" --simphone "$build/tools/simphone/simphone" --profile "$profile" --reports \
     --grabwindow "$build/tools/grabwindow/grabwindow" --ui "$root/vorsend/ComMainForm.ui" \
     --shots "$shots" || status=$?
   echo "Screenshots of each step: $shots"

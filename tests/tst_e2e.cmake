@@ -7,7 +7,7 @@ add_test(NAME tst_e2e
           --simphone $<TARGET_FILE:simphone>
           --grabwindow $<TARGET_FILE:grabwindow>
           --ui ${PROJECT_SOURCE_DIR}/vorsend/ComMainForm.ui
-          --shots ${CMAKE_CURRENT_BINARY_DIR}/e2e-shots)
+          --shots ${CMAKE_CURRENT_BINARY_DIR}/e2e-shots --reports)
 vorsend_check_labels(tst_e2e e2e)
 # The driver starts its own Xvfb and gives the programs QT_QPA_PLATFORM=xcb.
 set_tests_properties(tst_e2e PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77 LABELS e2e)

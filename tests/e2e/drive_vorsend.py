@@ -141,7 +141,11 @@ class Run:
         self.x = XServer(use_current=self.args.use_display)
         self.shots = Screenshots(self.x, self.args.grabwindow, self.args.shots)
         self.workdir = tempfile.mkdtemp(prefix='vorsend-e2e-')
-        self.phone = SimPhone(self.args.simphone, self.workdir, extra_args=['--no-chunk', '--profile', self.args.profile])
+        # With --reports the phone also sends a status report for each message
+        # (+CDS, as a phone whose AT+CNMI routes them does).
+        reports = ['--report', 'delivered', '--cnmi', '2,1,0,1,0'] if self.args.reports else []
+        self.phone = SimPhone(self.args.simphone, self.workdir,
+                              extra_args=['--no-chunk', '--profile', self.args.profile] + reports)
         self.relay = LineRelay(self.phone.device)
         self.step(f'phone on {self.phone.device}, spoiling relay on {self.relay.device}, display {self.x.display}')
         env = self.x.env()
@@ -264,6 +268,9 @@ class Run:
                    f'the phone saw the writes in this order: {got}')
         self.check_pauses(self.phone.received_chunks()[chunks_before:])
         self.copy_box('RichEdit2', 'the two message references', lambda t: t.count('+CMGS:') >= 2)
+        if self.args.reports:
+            self.copy_box('RichEdit2', 'a delivery report for each message', lambda t: t.count('+CDS:') >= 2)
+            self.shot('delivery-reports')
 
     def check_pauses(self, chunks):
         """Each AT+CMGS line, then a pause (see MIN_PAUSE), in a read of its
@@ -332,6 +339,8 @@ def main():
     p.add_argument('--ui', default=os.path.join(here, '..', '..', 'vorsend', 'ComMainForm.ui'))
     p.add_argument('--shots', required=True, help='folder for the screenshots')
     p.add_argument('--use-display', action='store_true', help='use $DISPLAY instead of starting Xvfb')
+    p.add_argument('--reports', action='store_true',
+                   help='the phone sends a delivery report (+CDS) for each message it takes')
     p.add_argument('--profile', default='handset',
                    help="the simulated phone's manners (simphone --profile): handset by default, real timing")
     args = p.parse_args()
