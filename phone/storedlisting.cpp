@@ -6,7 +6,7 @@ namespace {
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-std::string trimmed(const std::string &text)
+std::string withoutBlanks(const std::string &text)
 {
     std::size_t from = 0, to = text.size();
     while (from < to && blank(text[from]))
@@ -31,13 +31,13 @@ std::vector<std::string> fields(const std::string &text)
             out.back() += c;
     }
     for (std::string &f : out)
-        f = trimmed(f);
+        f = withoutBlanks(f);
     return out;
 }
 
 bool decimal(const std::string &text, int &value)
 {
-    std::string t = trimmed(text);
+    std::string t = withoutBlanks(text);
     if (t.empty() || t.size() > 6)
         return false;
     value = 0;
@@ -58,7 +58,7 @@ bool startsWithNoCase(const std::string &s, const char *prefix)
     return true;
 }
 
-bool startsWith(const std::string &s, const char *prefix) { return s.rfind(prefix, 0) == 0; }
+bool hasPrefix(const std::string &s, const char *prefix) { return s.rfind(prefix, 0) == 0; }
 
 enum class THeader { None, Listed, Read };
 
@@ -218,7 +218,7 @@ std::vector<TStoredPdu> ReadStoredListing(const std::vector<std::string> &inform
 {
     std::vector<TStoredPdu> out;
     for (std::size_t i = 0; i < information.size(); ++i) {
-        const std::string line = trimmed(information[i]);
+        const std::string line = withoutBlanks(information[i]);
         if (line.empty())
             continue;
         TStoredPdu m;
@@ -231,9 +231,9 @@ std::vector<TStoredPdu> ReadStoredListing(const std::vector<std::string> &inform
         const bool headerRead = readHeader(line, kind, m);
         // The next line that is not blank is the PDU, unless it is a header.
         std::size_t next = i + 1;
-        while (next < information.size() && trimmed(information[next]).empty())
+        while (next < information.size() && withoutBlanks(information[next]).empty())
             ++next;
-        if (next >= information.size() || headerKind(trimmed(information[next])) != THeader::None) {
+        if (next >= information.size() || headerKind(withoutBlanks(information[next])) != THeader::None) {
             if (headerRead)
                 m.error = "no PDU after \"" + line + "\"";
             out.push_back(std::move(m));
@@ -253,7 +253,7 @@ std::vector<TStoredPdu> ReadStoredListing(const std::vector<std::string> &inform
 
 int NewMessageIndex(const std::string &line, std::string *memory)
 {
-    if (!startsWith(line, "+CMTI:"))
+    if (!hasPrefix(line, "+CMTI:"))
         return -1;
     const std::vector<std::string> f = fields(line.substr(6));
     int index = -1;

@@ -2,6 +2,7 @@
 
 #include "addressfield.h"
 #include "gsmalphabet.h"
+#include "hexoctets.h"
 #include "numberrule.h"
 #include "septetpacking.h"
 #include "ucs2text.h"
@@ -20,20 +21,6 @@ struct TFault {
     std::string message;
     int octet;
 };
-
-std::string hexOctet(unsigned v)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    return {digits[(v >> 4) & 0xF], digits[v & 0xF]};
-}
-
-std::string hexOf(const Octets &octets)
-{
-    std::string out;
-    for (const unsigned char o : octets)
-        out += hexOctet(o);
-    return out;
-}
 
 class TOctetReader {
 public:
@@ -99,7 +86,7 @@ Octets hexToOctets(const std::string &hex)
 
 // digitCount < 0: the count is not given (service-centre part), so only a
 // final high-nibble filler may end the digits.
-std::string semiOctets(const Octets &octets, int digitCount, int firstOctet, const std::string &field)
+std::string readSemiOctets(const Octets &octets, int digitCount, int firstOctet, const std::string &field)
 {
     const int nibbles = int(octets.size()) * 2;
     int useful = digitCount;
@@ -131,7 +118,7 @@ std::string withPrefix(unsigned char type, const std::string &digits)
 void checkTypeOctet(unsigned char type, int octet, const std::string &field)
 {
     if (!(type & 0x80))
-        throw TFault{TPduError::BadAddress, field + " type " + hexOctet(type) + " lacks the extension bit 8", octet};
+        throw TFault{TPduError::BadAddress, field + " type " + HexOctet(type) + " lacks the extension bit 8", octet};
 }
 
 bool bitsZero(const Octets &octets, std::size_t fromBit, std::size_t toBit)
@@ -190,7 +177,7 @@ void readCentre(TOctetReader &r, TPdu &pdu)
     const int digitsAt = r.position();
     const Octets digits = r.take(length - 1, "service-centre address");
     pdu.centreType = type;
-    pdu.centre = withPrefix(type, semiOctets(digits, -1, digitsAt, "service-centre address"));
+    pdu.centre = withPrefix(type, readSemiOctets(digits, -1, digitsAt, "service-centre address"));
 }
 
 // TS 23.040 9.1.2.5; role is "destination", "originating" or "recipient".
@@ -213,7 +200,7 @@ TAddress readAddress(TOctetReader &r, const std::string &role)
     a.digits = digits;
     a.type = type;
     a.text = TypeOfNumber(type) == 5 ? EncodeUtf8(DecodeAlphanumeric(octets, digits))
-                                     : withPrefix(type, semiOctets(octets, digits, digitsAt, field));
+                                     : withPrefix(type, readSemiOctets(octets, digits, digitsAt, field));
     return a;
 }
 
@@ -229,13 +216,13 @@ void readCoding(TPdu &pdu, int dcsAt, const TReadOptions &options)
     TUserDataCoding coding = TUserDataCoding::Gsm7;
     const unsigned dcs = unsigned(pdu.codingScheme);
     if (!codingOf(dcs, coding, reserved))
-        throw TFault{TPduError::UnsupportedDcs, "data coding scheme " + hexOctet(dcs) + " is compressed or reserved",
+        throw TFault{TPduError::UnsupportedDcs, "data coding scheme " + HexOctet(dcs) + " is compressed or reserved",
                      dcsAt};
     if (options.gsmOnly && coding != TUserDataCoding::Gsm7)
         throw TFault{TPduError::UnsupportedDcs,
-                     "data coding scheme " + hexOctet(dcs) + " is not the GSM 7-bit default alphabet", dcsAt};
+                     "data coding scheme " + HexOctet(dcs) + " is not the GSM 7-bit default alphabet", dcsAt};
     if (reserved)
-        pdu.notes.push_back("data coding scheme " + hexOctet(dcs)
+        pdu.notes.push_back("data coding scheme " + HexOctet(dcs)
                             + " is a reserved coding, read as the GSM 7-bit default alphabet");
     pdu.userData.coding = coding;
 }
@@ -326,11 +313,11 @@ void readFirstOctet(TOctetReader &r, TPdu &pdu, TWantedType wanted)
     pdu.type = mti == 1 ? TTpduType::Submit : mti == 2 ? TTpduType::StatusReport : TTpduType::Deliver;
     if (wanted == TWantedType::Submit && mti != 1)
         throw TFault{TPduError::WrongType,
-                     "message type " + std::to_string(mti) + " is not SMS-SUBMIT (first octet " + hexOctet(fo) + ")",
+                     "message type " + std::to_string(mti) + " is not SMS-SUBMIT (first octet " + HexOctet(fo) + ")",
                      at};
     if (wanted == TWantedType::Deliver && pdu.type != TTpduType::Deliver)
         throw TFault{TPduError::WrongType,
-                     "message type " + std::to_string(mti) + " is not SMS-DELIVER (first octet " + hexOctet(fo) + ")",
+                     "message type " + std::to_string(mti) + " is not SMS-DELIVER (first octet " + HexOctet(fo) + ")",
                      at};
     if (mti == 3)
         pdu.notes.push_back("message type 3 is reserved, read as SMS-DELIVER");
@@ -404,7 +391,7 @@ void readStatusReport(TOctetReader &r, TPdu &pdu, const TReadOptions &options)
     // Bit 8 announces another TP-PI octet; none of their bits is defined yet.
     for (unsigned char more = static_cast<unsigned char>(pdu.parameterIndicator); more & 0x80;) {
         more = r.take("parameter indicator");
-        pdu.notes.push_back("a further parameter indicator " + hexOctet(more) + ", ignored");
+        pdu.notes.push_back("a further parameter indicator " + HexOctet(more) + ", ignored");
     }
     const int pi = pdu.parameterIndicator;
     if (pi & 0x01)
@@ -445,7 +432,7 @@ TPduReading ReadPdu(const std::string &hex, const TReadOptions &options)
                                      + (pdu.userData.present ? "user data" : "status report");
             if (options.refuseTrailing)
                 throw TFault{TPduError::TrailingGarbage, what, r.position()};
-            pdu.notes.push_back(what + " (" + hexOf(Octets(octets.begin() + r.position(), octets.end()))
+            pdu.notes.push_back(what + " (" + HexOctets(Octets(octets.begin() + r.position(), octets.end()))
                                 + "), ignored");
         }
         if (options.expectedTpduOctets >= 0 && options.expectedTpduOctets != pdu.tpduOctets)

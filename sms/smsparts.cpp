@@ -2,6 +2,7 @@
 
 #include "addressfield.h"
 #include "gsmalphabet.h"
+#include "hexoctets.h"
 #include "numberrule.h"
 #include "septetpacking.h"
 #include "ucs2text.h"
@@ -36,22 +37,13 @@ std::vector<std::pair<std::size_t, std::size_t>> splitAtCharacters(const TUnits 
     return parts;
 }
 
-std::string hexOctet(unsigned v)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    return {digits[(v >> 4) & 0xF], digits[v & 0xF]};
-}
-
 // TS 23.040 9.1.2.3, for digits already checked.
-std::string semiOctets(const std::string &digits)
+std::string semiOctetHex(const std::string &digits)
 {
     std::vector<unsigned char> nibbles;
     for (const char c : digits)
         nibbles.push_back(static_cast<unsigned char>(c - '0'));
-    std::string hex;
-    for (const unsigned char o : PackSemiOctets(nibbles))
-        hex += hexOctet(o);
-    return hex;
+    return HexOctets(PackSemiOctets(nibbles));
 }
 
 void checkNumber(const std::string &number, const char *what, bool mayBeEmpty)
@@ -119,7 +111,7 @@ std::string userData(TSmsEncoding used, const std::vector<unsigned char> &header
 {
     std::string hex;
     for (const unsigned char o : header)
-        hex += hexOctet(o);
+        hex += HexOctet(o);
     if (used == TSmsEncoding::Gsm7) {
         // The header fills whole septets; e.g. 6 octets = 48 bits, so one
         // fill bit and the text starts at septet 7 (TS 23.040 9.2.3.24).
@@ -127,11 +119,11 @@ std::string userData(TSmsEncoding used, const std::vector<unsigned char> &header
         const int headerSeptets = (headerBits + 6) / 7;
         const std::vector<unsigned char> septets(units.begin(), units.end());
         for (const unsigned char o : PackSeptets(septets, headerSeptets * 7 - headerBits))
-            hex += hexOctet(o);
+            hex += HexOctet(o);
         udl = headerSeptets + int(units.size());  // in septets, header included (9.2.3.16)
     } else {
         for (const unsigned u : units)
-            hex += hexOctet(u >> 8) + hexOctet(u);  // UCS-2 big-endian (TS 23.038 7)
+            hex += HexOctet(u >> 8) + HexOctet(u);  // UCS-2 big-endian (TS 23.038 7)
         udl = int(header.size()) + 2 * int(units.size());  // in octets (9.2.3.16)
     }
     return hex;
@@ -194,21 +186,21 @@ TEncodedMessage EncodeSms(const std::string &utf8Text, const std::string &centre
         // a zero length leaves the phone's stored centre.
         std::string centrePart = "00";
         if (!centre.empty())
-            centrePart = hexOctet(unsigned(centre.size() + 1) / 2 + 1)  // type octet + address octets
+            centrePart = HexOctet(unsigned(centre.size() + 1) / 2 + 1)  // type octet + address octets
                          + "91"                                          // international, E.164
-                         + semiOctets(centre);
+                         + semiOctetHex(centre);
         std::string tpdu;
         tpdu += concatenated ? "F1" : "B1";   // TP-RP, TP-UDHI (9.2.3.23) for a part, TP-SRR,
                                               // TP-VPF relative, TP-MTI submit (9.2.3.17, 9.2.3.5,
                                               // 9.2.3.3, 9.2.3.1)
         tpdu += "00";                         // TP-MR, left to the phone (9.2.3.6)
-        tpdu += hexOctet(unsigned(recipient.size()));  // TP-DA length in digits (9.1.2.5)
+        tpdu += HexOctet(unsigned(recipient.size()));  // TP-DA length in digits (9.1.2.5)
         tpdu += "81";                         // TP-DA type: unknown, E.164 (9.1.2.5)
-        tpdu += semiOctets(recipient);        // TP-DA digits (9.1.2.3)
+        tpdu += semiOctetHex(recipient);        // TP-DA digits (9.1.2.3)
         tpdu += "00";                         // TP-PID: no interworking (9.2.3.9)
         tpdu += gsm ? "00" : "08";            // TP-DCS: default alphabet or UCS-2 (9.2.3.10, TS 23.038 4)
         tpdu += "FF";                         // TP-VP relative: 63 weeks (9.2.3.12.1)
-        tpdu += hexOctet(unsigned(udl));      // TP-UDL (9.2.3.16)
+        tpdu += HexOctet(unsigned(udl));      // TP-UDL (9.2.3.16)
         tpdu += ud;                           // TP-UD, header first when TP-UDHI (9.2.3.24)
 
         m.parts.push_back({centrePart + tpdu, int(tpdu.size() / 2)});

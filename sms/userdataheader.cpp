@@ -1,14 +1,10 @@
 #include "userdataheader.h"
 
+#include "hexoctets.h"
+
 namespace {
 
-std::string hexOctet(unsigned v)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    return {digits[(v >> 4) & 0xF], digits[v & 0xF]};
-}
-
-struct TFault {
+struct TElementFault {
     std::string what;
     int at;
 };
@@ -18,15 +14,15 @@ void readConcatenation(const std::vector<unsigned char> &h, std::size_t i, THead
     const unsigned iei = h[i], length = h[i + 1];
     const bool wide = iei == 0x08;
     if (length != (wide ? 4u : 3u))
-        throw TFault{"concatenation element " + hexOctet(iei) + " has length " + std::to_string(length) + ", not "
+        throw TElementFault{"concatenation element " + HexOctet(iei) + " has length " + std::to_string(length) + ", not "
                          + (wide ? "4" : "3"),
                      int(i + 1)};
     const std::size_t at = i + 2 + (wide ? 2 : 1);
     const int total = h[at], part = h[at + 1];
     if (total == 0)
-        throw TFault{"concatenation element says 0 parts", int(at)};
+        throw TElementFault{"concatenation element says 0 parts", int(at)};
     if (part == 0 || part > total)
-        throw TFault{"concatenation part " + std::to_string(part) + " is outside 1.." + std::to_string(total),
+        throw TElementFault{"concatenation part " + std::to_string(part) + " is outside 1.." + std::to_string(total),
                      int(at + 1)};
     TConcatenation &c = out.concatenation;
     c.wideReference = wide;
@@ -40,7 +36,7 @@ void readPorts(const std::vector<unsigned char> &h, std::size_t i, THeaderElemen
     const unsigned iei = h[i], length = h[i + 1];
     const bool wide = iei == 0x05;
     if (length != (wide ? 4u : 2u))
-        throw TFault{"port element " + hexOctet(iei) + " has length " + std::to_string(length) + ", not "
+        throw TElementFault{"port element " + HexOctet(iei) + " has length " + std::to_string(length) + ", not "
                          + (wide ? "4" : "2"),
                      int(i + 1)};
     TPorts &p = out.ports;
@@ -58,7 +54,7 @@ THeaderElements ReadHeaderElements(const std::vector<unsigned char> &header)
         std::size_t i = 0;
         while (i < header.size()) {
             if (i + 2 > header.size() || i + 2 + header[i + 1] > header.size())
-                throw TFault{"user-data header element at header octet " + std::to_string(i + 1)
+                throw TElementFault{"user-data header element at header octet " + std::to_string(i + 1)
                                  + " overruns the header",
                              int(i)};
             const unsigned iei = header[i];
@@ -68,7 +64,7 @@ THeaderElements ReadHeaderElements(const std::vector<unsigned char> &header)
                 readPorts(header, i, out);
             i += 2 + header[i + 1];
         }
-    } catch (const TFault &f) {
+    } catch (const TElementFault &f) {
         out.error = f.what;
         out.errorAt = f.at;
     }

@@ -1,14 +1,11 @@
 #include "deliverpdu.h"
 
+#include "octetbytes.h"
+
 #include "addressfield.h"
 #include "smstime.h"
 
 namespace {
-
-QByteArray bytes(const std::vector<unsigned char> &octets)
-{
-    return QByteArray(reinterpret_cast<const char *>(octets.data()), qsizetype(octets.size()));
-}
 
 // TS 24.011 8.2.5.1 RP address as 27.005 puts it in front: length in octets.
 bool centrePart(const QByteArray &centre, QByteArray *out)
@@ -23,7 +20,7 @@ bool centrePart(const QByteArray &centre, QByteArray *out)
         return false;
     // The TP address field counts digits; the RP one counts the type and value octets.
     field[0] = static_cast<unsigned char>(field.size() - 1);
-    *out += bytes(field);
+    *out += OctetBytes(field);
     return true;
 }
 
@@ -41,7 +38,7 @@ QByteArray timestampOctets(const QDateTime &time)
     stamp.minute = t.minute();
     stamp.second = t.second();
     stamp.zoneQuarters = time.offsetFromUtc() / (15 * 60);
-    return bytes(EncodeSmsTime(stamp));
+    return OctetBytes(EncodeSmsTime(stamp));
 }
 
 QByteArray deliverPduHex(const DeliverFields &f)
@@ -59,7 +56,7 @@ QByteArray deliverPduHex(const DeliverFields &f)
     std::vector<unsigned char> sender;
     if (!EncodeAddressField(QString::fromLatin1(f.sender).toStdU32String(), sender))
         return {};
-    out += bytes(sender);
+    out += OctetBytes(sender);
     out += char(f.protocolId);
     out += char(f.codingScheme);
     out += timestampOctets(f.timestamp);

@@ -1,5 +1,7 @@
 #include "pdudecoder.h"
 
+#include "octetbytes.h"
+
 namespace {
 
 PduError errorOf(TPduError e, TWantedType wanted)
@@ -24,11 +26,6 @@ PduError errorOf(TPduError e, TWantedType wanted)
     return PduError::Truncated;
 }
 
-QByteArray bytes(const std::vector<unsigned char> &octets)
-{
-    return QByteArray(reinterpret_cast<const char *>(octets.data()), qsizetype(octets.size()));
-}
-
 // The fields both kinds share.
 template <class Pdu>
 void copyCommon(const TPdu &from, Pdu &to)
@@ -42,11 +39,11 @@ void copyCommon(const TPdu &from, Pdu &to)
     to.codingScheme = quint8(from.codingScheme);
     const TPduUserData &u = from.userData;
     to.userDataLength = u.length;
-    to.header = bytes(u.header);
+    to.header = OctetBytes(u.header);
     to.concatenation = u.concatenation;
     to.coding = u.coding;
     to.text = QString::fromStdString(u.text);
-    to.data = bytes(u.data);
+    to.data = OctetBytes(u.data);
     to.fillBitsZero = u.fillBitsZero;
     to.tpduOctets = from.tpduOctets;
 }
@@ -85,7 +82,7 @@ PduDecodeResult PduDecoder::decode(const QByteArray &hex, int expectedTpduOctets
     s.recipient = QString::fromStdString(pdu.address.text);
     s.recipientDigits = pdu.address.digits;
     s.recipientType = pdu.address.type;
-    s.validity = bytes(pdu.validity);
+    s.validity = OctetBytes(pdu.validity);
     return result;
 }
 
@@ -105,6 +102,6 @@ DeliverDecodeResult PduDecoder::decodeDeliver(const QByteArray &hex, CentrePart 
     d.sender = QString::fromStdString(pdu.address.text);
     d.senderDigits = pdu.address.digits;
     d.senderType = pdu.address.type;
-    d.timestamp = bytes(pdu.centreTimeOctets);
+    d.timestamp = OctetBytes(pdu.centreTimeOctets);
     return result;
 }

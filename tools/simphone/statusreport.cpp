@@ -1,5 +1,7 @@
 #include "statusreport.h"
 
+#include "octetbytes.h"
+
 #include "addressfield.h"
 #include "deliverpdu.h"
 
@@ -10,11 +12,6 @@ namespace {
 // The wait before a report the network gives at once: after the +CMGS result
 // has gone out, as a real centre answers within a second or two.
 constexpr int PromptReportMs = 300;
-
-QByteArray bytes(const std::vector<unsigned char> &octets)
-{
-    return QByteArray(reinterpret_cast<const char *>(octets.data()), qsizetype(octets.size()));
-}
 
 }  // namespace
 
@@ -54,7 +51,7 @@ QByteArray statusReportPduHex(const StatusReportFields &f)
             return {};
         // The RP address counts its octets, the TP one its digits.
         field[0] = static_cast<unsigned char>(field.size() - 1);
-        out += bytes(field);
+        out += OctetBytes(field);
     }
     // MTI 10 SMS-STATUS-REPORT; TP-MMS set: no more messages waiting; TP-SRQ 0:
     // the report of a SUBMIT.
@@ -63,7 +60,7 @@ QByteArray statusReportPduHex(const StatusReportFields &f)
     std::vector<unsigned char> recipient;
     if (!EncodeAddressField(f.recipient.toStdU32String(), recipient) || recipient[1] == Alphanumeric)
         return {};
-    out += bytes(recipient);
+    out += OctetBytes(recipient);
     out += timestampOctets(f.centreTime);
     out += timestampOctets(f.discharge);
     out += char(f.status & 0xFF);
