@@ -304,7 +304,10 @@ class Run:
         self.check(len(refusals) == 1 and refusals[0].startswith('+CMS ERROR: '), f'the phone answered {got}')
         self.check([m['to'] for m in SimPhone.messages(got)] == [SECOND],
                    f'after the spoilt one the phone received {SimPhone.messages(got)}')
-        shown = self.copy_box('RichEdit2', refusals[0], lambda t: refusals[0] in t and '+CMGS:' in t)
+        # With reports, the sent one's report comes after its result: wait for
+        # it, or the modem log read next would hold one line more.
+        shown = self.copy_box('RichEdit2', refusals[0],
+                              lambda t: refusals[0] in t and '+CMGS:' in t and ('+CDS:' in t or not self.args.reports))
         self.shot('refused')
         self.show_page(0)
         log = self.copy_box('Memo2', 'the same lines as the response display', lambda t: t == shown)
