@@ -121,10 +121,12 @@ void TestVorsmsDelivery::linesAndStatus()
         // Refused <ds> 1, then each +CDSI read and deleted, and SM selected again.
         QVERIFY(log.contains("CMD AT+CNMI=2,1,0,1,0 => +CMS ERROR: 303"));
         QVERIFY(log.contains("CMD AT+CNMI=2,1,0,2,0 => OK"));
-        QCOMPARE(count(log, "CMD AT+CMGR=1 => OK"), 2);
-        QCOMPARE(count(log, "CMD AT+CMGD=1 => OK"), 2);
+        // The second report lands in slot 1 or 2, as the first is deleted
+        // before or after it comes.
+        QCOMPARE(log.count(QRegularExpression("CMD AT\\+CMGR=[12] => OK")), 2);
+        QCOMPARE(log.count(QRegularExpression("CMD AT\\+CMGD=[12] => OK")), 2);
         QCOMPARE(count(log, "CMD AT+CPMS=\"SM\" => OK"), 2);
-        QCOMPARE(count(log, "STORED index=1 (status report)"), 2);
+        QCOMPARE(log.count(QRegularExpression("STORED index=[12] \\(status report\\)")), 2);
     } else {
         QVERIFY(log.contains("CMD AT+CNMI=2,1,0,1,0 => OK"));
     }
