@@ -12,6 +12,24 @@
 
 class SimphoneProcess {
 public:
+    // The phone started with args that end it at once (bad options, --help):
+    // its exit code (-1 when it did not end within 5 s) and standard error.
+    struct Ended {
+        int code = -1;
+        QString err;
+    };
+    static Ended RunToEnd(const QStringList &args)
+    {
+        QProcess p;
+        p.start(QStringLiteral(SIMPHONE_BINARY), args);
+        Ended e;
+        if (!p.waitForFinished(5000))
+            return e;
+        e.code = p.exitCode();
+        e.err = QString::fromUtf8(p.readAllStandardError());
+        return e;
+    }
+
     explicit SimphoneProcess(QStringList args)
     {
         args << QStringLiteral("--log") << logPath();

@@ -5,6 +5,7 @@
 // and the options that choose them.
 #include "phoneservice.h"
 #include "ptyhostend.h"
+#include "simphoneprocess.h"
 #include "storedlisting.h"
 
 #include <QProcess>
@@ -334,12 +335,9 @@ void TestSimphoneDialects::programRefusesBadDialectOptions()
 {
     QFETCH(QStringList, args);
     QFETCH(QString, complaint);
-    QProcess p;
-    p.start(QStringLiteral(SIMPHONE_BINARY), args);
-    QVERIFY(p.waitForFinished(5000));
-    QCOMPARE(p.exitCode(), 2);
-    const QString err = QString::fromUtf8(p.readAllStandardError());
-    QVERIFY2(err.contains(complaint), qPrintable(err));
+    const SimphoneProcess::Ended p = SimphoneProcess::RunToEnd(args);
+    QCOMPARE(p.code, 2);
+    QVERIFY2(p.err.contains(complaint), qPrintable(p.err));
 }
 
 void TestSimphoneDialects::helpNamesEachDialect()

@@ -6,6 +6,7 @@
 #include "pdureader.h"
 #include "phoneservice.h"
 #include "ptyhostend.h"
+#include "simphoneprocess.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -255,11 +256,9 @@ void TestSimphoneReports::programRefusesBadReportOptions()
 {
     QFETCH(QStringList, args);
     QFETCH(QString, complaint);
-    QProcess p;
-    p.start(QStringLiteral(SIMPHONE_BINARY), args);
-    QVERIFY(p.waitForFinished(5000));
-    QCOMPARE(p.exitCode(), 2);
-    QVERIFY2(QString::fromUtf8(p.readAllStandardError()).contains(complaint), qPrintable(complaint));
+    const SimphoneProcess::Ended p = SimphoneProcess::RunToEnd(args);
+    QCOMPARE(p.code, 2);
+    QVERIFY2(p.err.contains(complaint), qPrintable(complaint));
 }
 
 QTEST_MAIN(TestSimphoneReports)
