@@ -2,7 +2,8 @@
 # Builds the .deb from a build folder whose programs are built, and reads it
 # back: the files it holds, its computed dependencies, both menu entries and
 # their AppStream metainfo (appstreamcli validate: any note fails), lintian
-# (errors and the warnings named below fail, other warnings are listed), and
+# (errors and the warnings named below fail, other warnings are listed), the
+# example systemd user unit (systemd-analyze verify: any note fails), and
 # vorsms --version from the package unpacked into a scratch root.
 # Usage: packaging/check-deb.sh BUILD_DIR OUT_DIR
 set -euo pipefail
@@ -33,7 +34,8 @@ for path in \
     ./usr/share/icons/hicolor/scalable/apps/vorsend.svg \
     ./usr/share/doc/vorsend/copyright \
     ./usr/share/doc/vorsend/changelog.Debian.gz \
-    ./usr/share/doc/vorsend/examples/70-vorsend-modem.rules; do
+    ./usr/share/doc/vorsend/examples/70-vorsend-modem.rules \
+    ./usr/share/doc/vorsend/examples/vorsms-watch@.service; do
   # The path is the last field of each line of the listing.
   if ! awk -v p="$path" '$NF == p { found = 1 } END { exit !found }' <<<"$contents"; then
     echo "FAIL: $path is not in the package"
@@ -69,6 +71,26 @@ for entry in vorsend vorpanel; do
   [ "$launchable" = "$entry.desktop" ] && [ -f "$root/usr/share/applications/$launchable" ] ||
     { echo "FAIL: $entry metainfo launches '$launchable', not the installed $entry.desktop"; fail=1; }
 done
+
+# The example unit as a user would start it, for /dev/ttyUSB0: a key the
+# manager does not know is only a note there, and the unit would run without
+# it. Its program is the unpacked one (verify wants it to exist).
+if command -v systemd-analyze >/dev/null; then
+  unitdir=$out/unit
+  mkdir -p "$unitdir/runtime"
+  chmod 700 "$unitdir/runtime"
+  sed "s|/usr/bin/vorsms|$root/usr/bin/vorsms|" "$root/usr/share/doc/vorsend/examples/vorsms-watch@.service" \
+    >"$unitdir/vorsms-watch@ttyUSB0.service"
+  notes=$(XDG_RUNTIME_DIR=$unitdir/runtime systemd-analyze verify --user --man=no \
+    "$unitdir/vorsms-watch@ttyUSB0.service" 2>&1) && vrc=0 || vrc=$?
+  if [ $vrc -ne 0 ] || [ -n "$notes" ]; then
+    echo "$notes"
+    echo "FAIL: systemd-analyze verify vorsms-watch@.service"
+    fail=1
+  fi
+else
+  echo "note: no systemd-analyze, the example unit is not verified"
+fi
 
 upstream=$(dpkg-deb --field "$deb" Version)
 upstream=${upstream%-*}

@@ -10,8 +10,9 @@ demo_pkgs=(python3 xvfb xauth xdotool xclip)
 bench_pkgs=(libbenchmark-dev xvfb xauth)
 # cpack's DEB generator finds binaries with file and their dependencies with
 # dpkg-shlibdeps; the package check reads the .deb with lintian and validates
-# its AppStream metainfo with appstreamcli.
-package_pkgs=(dpkg-dev file lintian desktop-file-utils appstream)
+# its AppStream metainfo with appstreamcli, and the example user unit with
+# systemd-analyze.
+package_pkgs=(dpkg-dev file lintian desktop-file-utils appstream systemd)
 
 case "${1:-build}" in
   build) want=("${build_pkgs[@]}") ;;

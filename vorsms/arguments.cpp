@@ -119,6 +119,9 @@ TArguments ParseArguments(int argc, char **argv)
         } else if (name == "--no-history") {
             noValue();
             a.noHistory = true;
+        } else if (name == "--direct") {
+            noValue();
+            a.direct = true;
         } else if (name == "--from") {
             a.from = takeValue();
         } else if (name == "--since") {

@@ -26,6 +26,7 @@ struct TArguments {
     enum class TCentrePart { Guess, Present, Absent } centrePart = TCentrePart::Guess;
     std::string historyFile;        // --history; empty: VORSMS_HISTORY, else the default
     bool noHistory = false;         // --no-history: record nothing
+    bool direct = false;            // send, query, list: never hand the work to a watch of the port
     std::string from;               // history: only received from this number
     std::string since;              // history: ISO 8601 date or date-time
     int limit = 20;                 // history: 0 all

@@ -5,17 +5,38 @@
 
 #include <cstdio>
 
+namespace {
+
+class TStdConsole : public TConsole {
+public:
+    void Out(const std::string &line) override { put(stdout, line); }
+    void Err(const std::string &line) override { put(stderr, line); }
+
+private:
+    static void put(std::FILE *to, const std::string &line)
+    {
+        std::fputs(line.c_str(), to);
+        std::fputc('\n', to);
+        std::fflush(to);
+    }
+};
+
+}  // namespace
+
+TConsole &StdConsole()
+{
+    static TStdConsole console;
+    return console;
+}
+
 void PrintLine(const std::string &line)
 {
-    std::fputs(line.c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    StdConsole().Out(line);
 }
 
 void Complain(const std::string &text)
 {
-    std::fprintf(stderr, "vorsms: %s\n", text.c_str());
-    std::fflush(stderr);
+    StdConsole().Complain(text);
 }
 
 void Quit(int status)

@@ -1,11 +1,26 @@
-// Lines on standard output and standard error, flushed: scripts and tests
-// read them as they come.
+// Where a vorsms command's lines go: standard output and standard error of
+// this process, flushed (scripts and tests read them as they come), or the
+// socket of a client whose work the watch runs for it.
 #pragma once
 
 #include <string>
 
+class TConsole {
+public:
+    virtual ~TConsole() = default;
+    // A line of standard output.
+    virtual void Out(const std::string &line) = 0;
+    // A line of standard error, as it is.
+    virtual void Err(const std::string &line) = 0;
+    // "vorsms: " + text on standard error.
+    void Complain(const std::string &text) { Err("vorsms: " + text); }
+};
+
+// This process's own standard output and error.
+TConsole &StdConsole();
+
+// StdConsole's, for the commands that only ever run in this process.
 void PrintLine(const std::string &line);
-// "vorsms: " + text on standard error.
 void Complain(const std::string &text);
 
 // Ends the program's event loop with status, also when called before the

@@ -12,14 +12,15 @@
 
 int RunDelete(const TInboxOptions &options)
 {
-    TPhoneSession phone(options.waitSeconds);
-    if (!phone.Open(options.port))
+    TOwnPhone own(options.waitSeconds);
+    if (!own.Open(options.port))
         return 2;
+    TPhoneSession &phone = own.Phone();
     int status = 0;
     std::size_t next = 0;
     std::function<void()> deleteNext = [&] {
         if (next == options.indexes.size()) {
-            Quit(status);
+            phone.End(status);
             return;
         }
         const int index = options.indexes[next++];

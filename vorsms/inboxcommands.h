@@ -1,10 +1,12 @@
 // vorsms list, delete and watch: the phone's message memory in PDU mode.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 class THistory;
+class TPhoneSession;
 
 struct TInboxOptions {
     std::string port;
@@ -15,6 +17,24 @@ struct TInboxOptions {
     bool quiet = false;       // watch: no "watching" line on standard error
     std::vector<int> indexes;  // delete
     THistory *history = nullptr;  // list, watch: where what is read is recorded; none when null
+    // list with a memory: the one read before is selected again afterwards,
+    // so a watch sharing the phone reads its new messages where they are.
+    bool restoreMemory = false;
+};
+
+// vorsms list over a phone session; the work ends through phone.End with
+// the exit status of RunList.
+class TListRun {
+public:
+    TListRun(const TInboxOptions &options, TPhoneSession &phone);
+    ~TListRun();
+    TListRun(const TListRun &) = delete;
+    TListRun &operator=(const TListRun &) = delete;
+    void Start();
+
+private:
+    class TImpl;
+    std::unique_ptr<TImpl> impl_;
 };
 
 // Exit status: 0 done, 1 the phone refused or did not answer, 2 no link.

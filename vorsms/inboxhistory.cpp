@@ -42,13 +42,13 @@ void RecordInbox(THistory &history, const QList<TInboxMessage> &messages)
     }
 }
 
-void RecordReportIfKept(THistory *history, const TDeliveryReport &report)
+void RecordReportIfKept(THistory *history, const TDeliveryReport &report, TConsole &console)
 {
     if (!history)
         return;
     try {
         history->RecordReport(report);
     } catch (const EHistory &e) {
-        Complain(e.what());
+        console.Complain(e.what());
     }
 }

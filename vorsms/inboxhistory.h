@@ -2,6 +2,7 @@
 // once, and the status reports (matched to what send recorded).
 #pragma once
 
+#include "console.h"
 #include "history.h"
 #include "inboxmessages.h"
 
@@ -9,5 +10,5 @@
 void RecordInbox(THistory &history, const QList<TInboxMessage> &messages);
 
 // A report as it comes, into the history when there is one; a refusal is
-// said on standard error and the command goes on.
-void RecordReportIfKept(THistory *history, const TDeliveryReport &report);
+// said on the console's standard error and the command goes on.
+void RecordReportIfKept(THistory *history, const TDeliveryReport &report, TConsole &console);

@@ -30,48 +30,108 @@ std::string readingMemory(const std::vector<std::string> &information)
     return std::string();
 }
 
-// True when every message went in; false, said on standard error, when the
-// history refused one (those before it are in).
-bool record(THistory &history, const QList<TInboxMessage> &messages)
+std::string selectCommand(const std::string &memory)
 {
-    try {
-        RecordInbox(history, messages);
-        return true;
-    } catch (const EHistory &e) {
-        Complain(e.what());
-        return false;
-    }
+    return "AT+CPMS=\"" + memory + "\"";
 }
 
 }  // namespace
 
-int RunList(const TInboxOptions &options)
-{
-    TPhoneSession phone(options.waitSeconds);
-    if (!phone.Open(options.port))
-        return 2;
-    const std::string list = ListCommand(options.unreadOnly);
-    TMessagePrinter printer(options.json);
-    const auto listAll = [&] {
-        phone.Ask(list, [&](const TCommandAnswer &answer) {
+class TListRun::TImpl {
+public:
+    TImpl(const TInboxOptions &options, TPhoneSession &phone)
+        : options_(options), phone_(phone), printer_(options.json)
+    {
+    }
+
+    void Start()
+    {
+        phone_.Ask("AT+CMGF=0", [this](const TCommandAnswer &) {
+            if (options_.memory.empty()) {
+                phone_.AskAnyAnswer("AT+CPMS?", [this](const TCommandAnswer &answer) {
+                    const std::string memory = answer.Ok() ? readingMemory(answer.information) : std::string();
+                    if (!options_.quiet)
+                        phone_.Console().Complain(memory.empty()
+                                                      ? "listing the memory the phone reads (it did not say which)"
+                                                      : "listing memory " + memory);
+                    listAll();
+                });
+                return;
+            }
+            if (!options_.restoreMemory) {
+                select();
+                return;
+            }
+            phone_.AskAnyAnswer("AT+CPMS?", [this](const TCommandAnswer &answer) {
+                before_ = answer.Ok() ? readingMemory(answer.information) : std::string();
+                select();
+            });
+        });
+    }
+
+private:
+    void select()
+    {
+        phone_.Ask(selectCommand(options_.memory), [this](const TCommandAnswer &) { listAll(); });
+    }
+
+    void listAll()
+    {
+        phone_.Ask(ListCommand(options_.unreadOnly), [this](const TCommandAnswer &answer) {
             // An entry that cannot be read is listed with its reason among the others.
             const QList<TInboxMessage> messages = InboxMessages(ReadStoredListing(answer.information));
-            printer.Print(messages);
-            Quit(!options.history || record(*options.history, messages) ? 0 : 1);
+            printer_.Print(messages, phone_.Console());
+            const int status = !options_.history || record(messages) ? 0 : 1;
+            if (before_.empty() || before_ == options_.memory) {
+                phone_.End(status);
+                return;
+            }
+            const std::string back = selectCommand(before_);
+            phone_.AskAnyAnswer(back, [this, back, status](const TCommandAnswer &again) {
+                if (!again.Ok())
+                    phone_.Console().Complain(AnswerProblem(back, again, phone_.WaitSeconds()));
+                phone_.End(status);
+            });
         });
-    };
-    phone.Ask("AT+CMGF=0", [&](const TCommandAnswer &) {
-        if (!options.memory.empty()) {
-            phone.Ask("AT+CPMS=\"" + options.memory + "\"", [&](const TCommandAnswer &) { listAll(); });
-            return;
+    }
+
+    // True when every message went in; false, said, when the history
+    // refused one (those before it are in).
+    bool record(const QList<TInboxMessage> &messages)
+    {
+        try {
+            RecordInbox(*options_.history, messages);
+            return true;
+        } catch (const EHistory &e) {
+            phone_.Console().Complain(e.what());
+            return false;
         }
-        phone.AskAnyAnswer("AT+CPMS?", [&](const TCommandAnswer &answer) {
-            const std::string memory = answer.Ok() ? readingMemory(answer.information) : std::string();
-            if (!options.quiet)
-                Complain(memory.empty() ? "listing the memory the phone reads (it did not say which)"
-                                        : "listing memory " + memory);
-            listAll();
-        });
-    });
+    }
+
+    TInboxOptions options_;
+    TPhoneSession &phone_;
+    TMessagePrinter printer_;
+    std::string before_;  // the memory to select again afterwards
+};
+
+TListRun::TListRun(const TInboxOptions &options, TPhoneSession &phone)
+    : impl_(std::make_unique<TImpl>(options, phone))
+{
+}
+
+TListRun::~TListRun() = default;
+
+void TListRun::Start()
+{
+    impl_->Start();
+}
+
+int RunList(const TInboxOptions &options)
+{
+    TOwnPhone own(options.waitSeconds);
+    if (!own.Open(options.port))
+        return 2;
+    TListRun run(options, own.Phone());
+    run.Start();
     return QCoreApplication::exec();
 }

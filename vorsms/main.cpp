@@ -3,16 +3,22 @@
 #include "arguments.h"
 #include "console.h"
 #include "decodecommand.h"
+#include "handover.h"
 #include "historycommand.h"
 #include "historyfile.h"
 #include "inboxcommands.h"
+#include "messagecheck.h"
 #include "querycommand.h"
+#include "queryitems.h"
 #include "sendcommand.h"
 #include "seriallink.h"
 #include "usage.h"
+#include "watchrequest.h"
+#include "watchsocket.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <iostream>
@@ -55,6 +61,70 @@ bool openHistory(const TArguments &a, std::unique_ptr<THistory> &history)
     }
 }
 
+// The connection to a watch of this user's that holds the port and takes
+// work; -1 when there is none (or --direct): the work runs here.
+int watchOf(const TArguments &a)
+{
+    if (a.direct)
+        return -1;
+    std::string why;
+    const std::string path = WatchSocketPath(a.port, &why);
+    return path.empty() ? -1 : ConnectToWatch(path, &why);
+}
+
+// The history the work records into, for a watch to open: the file this
+// command would have used (checked here, as a direct run checks it first).
+// False, said, when the path cannot travel in the request (JSON carries
+// Unicode text, a Linux path is bytes).
+bool historyFor(const std::unique_ptr<THistory> &history, TWatcherRequest &request)
+{
+    request.keepHistory = history != nullptr;
+    if (!history)
+        return true;
+    const QByteArray path = QByteArray::fromStdString(history->Path());
+    if (QString::fromUtf8(path).toUtf8() != path) {
+        Complain("the history file " + history->Path() +
+                 " has a name that is not UTF-8, which the watch of the port cannot be given; nothing was sent");
+        return false;
+    }
+    request.historyPath = QFileInfo(QString::fromUtf8(path)).absoluteFilePath().toStdString();
+    return true;
+}
+
+// The work to the watch on the connection, with the history it records into;
+// the exit status.
+int handTo(int watch, TWatcherRequest request, std::unique_ptr<THistory> history, const std::string &port)
+{
+    if (!historyFor(history, request))
+        return 2;
+    history.reset();
+    return HandOver(watch, request, port);
+}
+
+TWatcherRequest sendRequest(const TSendOptions &options)
+{
+    TWatcherRequest request;
+    request.kind = TWatcherRequest::TKind::Send;
+    request.message = options.message;
+    request.waitSeconds = options.waitSeconds;
+    request.waitDelivery = options.waitDelivery;
+    request.json = options.json;
+    request.quiet = options.quiet;
+    return request;
+}
+
+TWatcherRequest listRequest(const TInboxOptions &options)
+{
+    TWatcherRequest request;
+    request.kind = TWatcherRequest::TKind::List;
+    request.waitSeconds = options.waitSeconds;
+    request.unreadOnly = options.unreadOnly;
+    request.memory = options.memory;
+    request.json = options.json;
+    request.quiet = options.quiet;
+    return request;
+}
+
 int run(const TArguments &a)
 {
     if (a.command == "ports") {
@@ -92,6 +162,9 @@ int run(const TArguments &a)
         std::unique_ptr<THistory> history;
         if (!openHistory(a, history))
             return 2;
+        // Bad input is said here, as a direct send says it before the port.
+        if (const int watch = MessageAccepted(options.message) ? watchOf(a) : -1; watch >= 0)
+            return handTo(watch, sendRequest(options), std::move(history), a.port);
         options.history = history.get();
         return RunSend(options);
     }
@@ -100,6 +173,13 @@ int run(const TArguments &a)
             return usageError("query needs --port DEV");
         if (a.operands.size() != 1)
             return usageError("query needs one ITEM: maker, model, imei, battery, operator, clock or centre");
+        if (const int watch = FindQueryItem(a.operands[0]) ? watchOf(a) : -1; watch >= 0) {
+            TWatcherRequest request;
+            request.kind = TWatcherRequest::TKind::Query;
+            request.item = a.operands[0];
+            request.waitSeconds = a.waitSeconds;
+            return HandOver(watch, request, a.port);
+        }
         return RunQuery({a.port, a.operands[0], a.waitSeconds});
     }
     if (a.command == "list" || a.command == "delete" || a.command == "watch") {
@@ -127,6 +207,9 @@ int run(const TArguments &a)
         std::unique_ptr<THistory> history;
         if (!openHistory(a, history))
             return 2;
+        if (a.command == "list")
+            if (const int watch = watchOf(a); watch >= 0)
+                return handTo(watch, listRequest(options), std::move(history), a.port);
         options.history = history.get();
         return a.command == "list" ? RunList(options) : RunWatch(options);
     }

@@ -54,3 +54,13 @@ std::vector<TAddressedMessage> EncodedMessages(const TMessageRequest &request, u
     }
     return messages;
 }
+
+bool MessageAccepted(const TMessageRequest &request)
+{
+    try {
+        EncodedMessages(request, 0);
+        return true;
+    } catch (const std::invalid_argument &) {
+        return false;
+    }
+}

@@ -3,17 +3,17 @@
 #include "console.h"
 #include "inboxprint.h"
 
-void TMessagePrinter::Print(const QList<TInboxMessage> &messages)
+void TMessagePrinter::Print(const QList<TInboxMessage> &messages, TConsole &console)
 {
     for (const TInboxMessage &m : messages) {
         if (json_) {
-            PrintLine(MessageJson(m).toStdString());
+            console.Out(MessageJson(m).toStdString());
             continue;
         }
         if (printed_)
-            PrintLine("");
+            console.Out("");
         printed_ = true;
         for (const QString &line : MessageBlock(m))
-            PrintLine(line.toStdString());
+            console.Out(line.toStdString());
     }
 }

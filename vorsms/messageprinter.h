@@ -4,10 +4,12 @@
 
 #include "inboxmessages.h"
 
+class TConsole;
+
 class TMessagePrinter {
 public:
     explicit TMessagePrinter(bool json) : json_(json) {}
-    void Print(const QList<TInboxMessage> &messages);
+    void Print(const QList<TInboxMessage> &messages, TConsole &console);
 
 private:
     bool json_;

@@ -1,34 +1,36 @@
 #include "phonesession.h"
 
-#include "console.h"
 #include "phoneerrors.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
-TPhoneSession::TPhoneSession(int waitSeconds)
-    : waitSeconds_(waitSeconds > 0 ? waitSeconds : DefaultWaitSeconds), session_(&port_)
+TPhoneSession::TPhoneSession(TModemSession &session, TConsole &console, int waitSeconds,
+                             std::function<void(int status)> end)
+    : session_(session), console_(console), waitSeconds_(waitSeconds > 0 ? waitSeconds : DefaultWaitSeconds),
+      end_(std::move(end))
 {
-    session_.OnLinkLost = [](const EComPort &error) {
-        Complain(error.what());
-        Quit(1);
-    };
-    session_.OnWriteFailed = [](const EComPort &error) {
-        Complain(error.what());
-        Quit(1);
-    };
 }
 
-bool TPhoneSession::Open(const std::string &device)
+void TPhoneSession::End(int status)
 {
-    port_.SetBaudRate(br115200);
-    try {
-        port_.SetPort(device);
-        port_.Open();
-    } catch (const EComPort &e) {
-        Complain(e.what());
-        return false;
+    if (ending_)
+        return;
+    ending_ = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), [alive = std::weak_ptr<bool>(alive_), this, status] {
+        if (alive.lock())
+            end_(status);
+    });
+}
+
+void TPhoneSession::LinkLost(const EComPort &error)
+{
+    if (OnLinkLost) {
+        OnLinkLost(error);
+        return;
     }
-    return true;
+    console_.Complain(error.what());
+    End(1);
 }
 
 TCommandRequest TPhoneSession::request(const std::string &command)
@@ -42,12 +44,15 @@ TCommandRequest TPhoneSession::request(const std::string &command)
 void TPhoneSession::Ask(const std::string &command, TAnswered answered)
 {
     TCommandRequest r = request(command);
-    r.done = [command, answered = std::move(answered), wait = waitSeconds_](const TCommandAnswer &a) {
-        const std::string problem = AnswerProblem(command, a, wait);
+    r.done = [this, alive = std::weak_ptr<bool>(alive_), command, answered = std::move(answered)](
+                 const TCommandAnswer &a) {
+        if (!alive.lock())
+            return;
+        const std::string problem = AnswerProblem(command, a, waitSeconds_);
         if (!problem.empty()) {
-            if (a.end != TCommandAnswer::TEnd::LinkLost)  // OnLinkLost says that
-                Complain(problem);
-            Quit(1);
+            if (a.end != TCommandAnswer::TEnd::LinkLost)  // LinkLost says that
+                console_.Complain(problem);
+            End(1);
             return;
         }
         answered(a);
@@ -58,16 +63,42 @@ void TPhoneSession::Ask(const std::string &command, TAnswered answered)
 void TPhoneSession::AskAnyAnswer(const std::string &command, TAnswered answered)
 {
     TCommandRequest r = request(command);
-    r.done = [command, answered = std::move(answered), wait = waitSeconds_](const TCommandAnswer &a) {
+    r.done = [this, alive = std::weak_ptr<bool>(alive_), command, answered = std::move(answered)](
+                 const TCommandAnswer &a) {
+        if (!alive.lock())
+            return;
         if (a.end == TCommandAnswer::TEnd::Final) {
             answered(a);
             return;
         }
-        if (a.end != TCommandAnswer::TEnd::LinkLost)  // OnLinkLost says that
-            Complain(AnswerProblem(command, a, wait));
-        Quit(1);
+        if (a.end != TCommandAnswer::TEnd::LinkLost)  // LinkLost says that
+            console_.Complain(AnswerProblem(command, a, waitSeconds_));
+        End(1);
     };
     session_.Ask(std::move(r));
+}
+
+TOwnPhone::TOwnPhone(int waitSeconds)
+    : session_(&port_), phone_(session_, StdConsole(), waitSeconds, [](int status) { QCoreApplication::exit(status); })
+{
+    session_.OnLinkLost = [this](const EComPort &error) { phone_.LinkLost(error); };
+    session_.OnWriteFailed = [this](const EComPort &error) {
+        phone_.Console().Complain(error.what());
+        phone_.End(1);
+    };
+}
+
+bool TOwnPhone::Open(const std::string &device)
+{
+    port_.SetBaudRate(br115200);
+    try {
+        port_.SetPort(device);
+        port_.Open();
+    } catch (const EComPort &e) {
+        Complain(e.what());
+        return false;
+    }
+    return true;
 }
 
 std::string AnswerProblem(const std::string &command, const TCommandAnswer &answer, int waitSeconds)

@@ -1,15 +1,19 @@
-// The phone for one vorsms command: the link opened as the window opens it
-// (115200 8N1), and the modem session that owns the conversation on it.
+// The phone as one piece of vorsms work sees it: the modem session that owns
+// the conversation, where the work's lines go, and how the work ends.
 // Commands go through the session's one queue; an answer other than OK, no
-// answer in time, or a link that goes away ends the program's event loop with
-// status 1 and the reason on standard error.
+// answer in time, or a link that goes away ends the work with status 1 and
+// the reason said. The phone is either the work's own (TOwnPhone: a command
+// run in this process opens the device) or the watch's, shared with the
+// watch's own commands and other clients' work.
 #pragma once
 
 #include "commanddriver.h"
+#include "console.h"
 #include "modemsession.h"
 #include "seriallink.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 // The wait for one command's answer when --wait is not given.
@@ -17,30 +21,62 @@ constexpr int DefaultWaitSeconds = 10;
 
 class TPhoneSession {
 public:
-    // waitSeconds: per command, <= 0 for DefaultWaitSeconds.
-    explicit TPhoneSession(int waitSeconds);
+    // waitSeconds: per command, <= 0 for DefaultWaitSeconds. end runs once,
+    // from the event loop, with the work's exit status.
+    TPhoneSession(TModemSession &session, TConsole &console, int waitSeconds, std::function<void(int status)> end);
+    TPhoneSession(const TPhoneSession &) = delete;
+    TPhoneSession &operator=(const TPhoneSession &) = delete;
+
+    // answered runs with the answer of a final OK; anything else ends the work.
+    using TAnswered = std::function<void(const TCommandAnswer &answer)>;
+    void Ask(const std::string &command, TAnswered answered);
+    // answered runs with whatever the phone said; only a link that fails
+    // ends the work. Neither runs once this object is gone.
+    void AskAnyAnswer(const std::string &command, TAnswered answered);
+
+    // The work is over with status: once, after the current event, so what
+    // is said in it still comes before the end. Later calls change nothing.
+    void End(int status);
+    bool Ending() const { return ending_; }
+
+    // The link went away (the commands under way have ended with it): by
+    // default said, and the end with 1; a piece of work may take it over.
+    std::function<void(const EComPort &error)> OnLinkLost;
+    void LinkLost(const EComPort &error);
+
+    int WaitSeconds() const { return waitSeconds_; }
+    TModemSession &Session() { return session_; }
+    TConsole &Console() { return console_; }
+
+private:
+    TCommandRequest request(const std::string &command);
+
+    TModemSession &session_;
+    TConsole &console_;
+    int waitSeconds_;
+    std::function<void(int status)> end_;
+    bool ending_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// The phone a command of this process opens itself: the link opened as the
+// window opens it (115200 8N1), the session on it, standard output and
+// error, and the end of the event loop as the end of the work.
+class TOwnPhone {
+public:
+    explicit TOwnPhone(int waitSeconds);
 
     // False, with the serial layer's error on standard error, when the device
     // cannot be opened.
     bool Open(const std::string &device);
 
-    // answered runs with the answer of a final OK; anything else quits.
-    using TAnswered = std::function<void(const TCommandAnswer &answer)>;
-    void Ask(const std::string &command, TAnswered answered);
-    // answered runs with whatever the phone said; only a link that fails
-    // quits.
-    void AskAnyAnswer(const std::string &command, TAnswered answered);
-
-    int WaitSeconds() const { return waitSeconds_; }
+    TPhoneSession &Phone() { return phone_; }
     TComPort &Port() { return port_; }
-    TModemSession &Session() { return session_; }
 
 private:
-    TCommandRequest request(const std::string &command);
-
-    int waitSeconds_;
     TComPort port_;
     TModemSession session_;
+    TPhoneSession phone_;
 };
 
 // Why the phone's answer to command is no use: "the phone answered AT+COPS?

@@ -1,7 +1,8 @@
 #include "reportrouting.h"
 
-#include "console.h"
 #include "deliverywait.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -30,8 +31,9 @@ int lastNumber(const std::string &line)
 
 }  // namespace
 
-TReportRouting::TReportRouting(TPhoneSession &phone, TReport report) : phone_(phone), report_(std::move(report))
+TReportRouting::TReportRouting(TPhoneSession &phone, TReport report) : phone_(phone)
 {
+    Subscribe(std::move(report));
     phone_.Session().Listen([this](const TUnsolicited &code) {
         if (code.name == "+CDS")
             direct(code);
@@ -53,14 +55,16 @@ void TReportRouting::Start(const std::string &mt, std::function<void(bool routed
                                    line[line.find_first_not_of(' ', 6)] == '1';
             phone_.AskAnyAnswer(direct, [=](const TCommandAnswer &answer) {
                 if (answer.Ok()) {
+                    routed_ = true;
                     ready(true);
                     return;
                 }
                 phone_.AskAnyAnswer(stored, [=](const TCommandAnswer &second) {
                     if (!second.Ok()) {
-                        Complain("the phone routes no status reports: " +
-                                 AnswerProblem(direct, answer, phone_.WaitSeconds()) + "; " +
-                                 AnswerProblem(stored, second, phone_.WaitSeconds()));
+                        refusal_ = "the phone routes no status reports: " +
+                                   AnswerProblem(direct, answer, phone_.WaitSeconds()) + "; " +
+                                   AnswerProblem(stored, second, phone_.WaitSeconds());
+                        phone_.Console().Complain(refusal_);
                         ready(false);
                         return;
                     }
@@ -68,6 +72,7 @@ void TReportRouting::Start(const std::string &mt, std::function<void(bool routed
                         for (const std::string &line : cpms.information)
                             if (line.rfind("+CPMS:", 0) == 0 && !firstQuoted(line).empty())
                                 readFrom_ = firstQuoted(line);
+                        routed_ = true;
                         ready(true);
                     });
                 });
@@ -106,7 +111,7 @@ void TReportRouting::direct(const TUnsolicited &code)
     if (acknowledge_)
         ask("AT+CNMA", [this](const TCommandAnswer &answer) {
             if (!answer.Ok())
-                Complain(AnswerProblem("AT+CNMA", answer, phone_.WaitSeconds()));
+                phone_.Console().Complain(AnswerProblem("AT+CNMA", answer, phone_.WaitSeconds()));
         });
     take(code.pdu, code.line);
 }
@@ -117,7 +122,7 @@ void TReportRouting::stored(const TUnsolicited &code)
     const std::string memory = firstQuoted(code.line);
     const int index = lastNumber(code.line);
     if (memory.empty() || index < 0) {
-        Complain("cannot read \"" + code.line + "\"");
+        phone_.Console().Complain("cannot read \"" + code.line + "\"");
         return;
     }
     storedDue_.emplace_back(memory, index);
@@ -141,7 +146,7 @@ void TReportRouting::readNextStored()
     const auto failed = [this](const std::string &command, const TCommandAnswer &answer) {
         if (answer.Ok())
             return false;
-        Complain(AnswerProblem(command, answer, phone_.WaitSeconds()));
+        phone_.Console().Complain(AnswerProblem(command, answer, phone_.WaitSeconds()));
         return true;
     };
     ask(select, [=](const TCommandAnswer &selected) {
@@ -167,8 +172,25 @@ void TReportRouting::take(const std::string &hex, const std::string &where)
 {
     TDeliveryReport report;
     if (!ReadDeliveryReport(hex, &report)) {
-        Complain("cannot read the status report of \"" + where + "\"");
+        phone_.Console().Complain("cannot read the status report of \"" + where + "\"");
         return;
     }
-    report_(report);
+    // A listener may unsubscribe as it takes its report.
+    const std::vector<std::pair<int, TReport>> listeners = listeners_;
+    for (const auto &[subscription, listener] : listeners)
+        if (std::any_of(listeners_.begin(), listeners_.end(), [&](const auto &l) { return l.first == subscription; }))
+            listener(report);
+}
+
+int TReportRouting::Subscribe(TReport report)
+{
+    listeners_.emplace_back(++lastSubscription_, std::move(report));
+    return lastSubscription_;
+}
+
+void TReportRouting::Unsubscribe(int subscription)
+{
+    listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(),
+                                    [&](const auto &l) { return l.first == subscription; }),
+                     listeners_.end());
 }

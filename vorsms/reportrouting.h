@@ -3,7 +3,8 @@
 // 1 so each comes as "+CDS: <length>" and its PDU; where the phone refuses
 // that, <ds> 2: "+CDSI: <mem>,<index>", then the report read from that memory
 // and deleted, and the memory read before selected again. Every command goes
-// through the session's one queue.
+// through the session's one queue. Any number of listeners take the reports:
+// the watch and, while they wait for theirs, the sends it runs for clients.
 #pragma once
 
 #include "history.h"
@@ -20,9 +21,16 @@ public:
     TReportRouting(TPhoneSession &phone, TReport report);
 
     // Turns the reports on, new messages announced as <mt> says ("1": +CMTI,
-    // "0": none); then ready(true), or ready(false) with the reason on
-    // standard error when the phone routes no reports at all.
+    // "0": none); then ready(true), or ready(false) with the reason said
+    // when the phone routes no reports at all.
     void Start(const std::string &mt, std::function<void(bool routed)> ready);
+    // After Start's ready: whether the phone routes them, and if not, why.
+    bool Routed() const { return routed_; }
+    const std::string &Refusal() const { return refusal_; }
+
+    // Another listener of every report from now on; the number to stop it.
+    int Subscribe(TReport report);
+    void Unsubscribe(int subscription);
 
     // f runs once nothing of ours is under way (an acknowledgement, a stored
     // report being read, deleted and the memory selected again): at once
@@ -37,7 +45,10 @@ private:
     void take(const std::string &hex, const std::string &where);
 
     TPhoneSession &phone_;
-    TReport report_;
+    std::vector<std::pair<int, TReport>> listeners_;
+    int lastSubscription_ = 0;
+    bool routed_ = false;
+    std::string refusal_;
     bool acknowledge_ = false;      // AT+CSMS said service 1
     std::string readFrom_ = "SM";   // the memory to select again after a stored report
     std::deque<std::pair<std::string, int>> storedDue_;  // +CDSI memory and index, oldest first

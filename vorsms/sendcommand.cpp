@@ -67,44 +67,113 @@ std::string failure(const std::string &line)
 
 const char *encodingName(TSmsEncoding e) { return e == TSmsEncoding::Ucs2 ? "ucs2" : "gsm"; }
 
+}  // namespace
+
 // One run of send: the plan through the session, the lines, the history, and
 // the wait for the reports.
-class TSender {
+class TSendRun::TImpl {
 public:
-    TSender(const TSendOptions &options, TPhoneSession &phone, std::vector<TAddressedMessage> messages,
-            std::vector<TStepOf> steps)
-        : options_(options), phone_(phone), messages_(std::move(messages)), steps_(std::move(steps))
+    TImpl(const TSendOptions &options, TPhoneSession &phone, TSendSharing sharing)
+        : options_(options), phone_(phone), console_(phone.Console()), sharing_(std::move(sharing))
     {
         deadline_.setSingleShot(true);
         QObject::connect(&deadline_, &QTimer::timeout, [this] { giveUp(); });
+        try {
+            messages_ = EncodedMessages(options_.message, FirstConcatenationReference());
+            plan_ = buildPlan(messages_, steps_);
+        } catch (const std::invalid_argument &e) {
+            refusal_ = std::string(e.what()) + "; nothing was sent";
+        }
+    }
+
+    ~TImpl()
+    {
+        release(false);
+        if (subscription_ > 0 && sharing_.reports)
+            sharing_.reports->Unsubscribe(subscription_);
     }
 
     // Turns the reports on when they are awaited, then sends. False when the
     // first write, made here, failed: nothing is under way.
-    bool Start(std::vector<TSendStep> plan)
+    bool Start()
     {
-        plan_ = std::move(plan);
+        if (!refusal_.empty()) {
+            console_.Complain(refusal_);
+            return stop(2);
+        }
+        TModemSession &session = phone_.Session();
+        phone_.OnLinkLost = [this](const EComPort &error) { linkLost(error); };
+        if (options_.waitSeconds > 0) {
+            savedTimes_ = session.Times();
+            TExchangeTimes times = session.Times();
+            times.result = TMillis(options_.waitSeconds) * 1000;
+            session.SetTimes(times);
+            timesSet_ = true;
+        }
+        if (!options_.quiet)
+            session.OnUnderway([this](std::size_t recipient) {
+                if (recipient >= steps_.size())
+                    return;
+                const TStepOf &s = steps_[recipient];
+                console_.Err(partLabel(messages_[s.message], s.part) + ": waiting for the network\u2026");
+            });
         if (options_.waitDelivery <= 0)
-            return send();
-        routing_ = std::make_unique<TReportRouting>(phone_, [this](const TDeliveryReport &r) { report(r); });
+            return send() || stop(2);
+        const auto take = [this](const TDeliveryReport &r) { report(r); };
+        if (sharing_.reports) {
+            if (!sharing_.reports->Routed()) {
+                console_.Complain(sharing_.reports->Refusal());
+                return stop(2);
+            }
+            subscription_ = sharing_.reports->Subscribe(take);
+            return send() || stop(2);
+        }
+        routing_ = std::make_unique<TReportRouting>(phone_, take);
         routing_->Start("1", [this](bool routed) {
             if (!routed || !send())
-                QCoreApplication::exit(2);
+                stop(2);
         });
         return true;
     }
 
-    void LinkLost(const EComPort &error)
+private:
+    bool stop(int status)
+    {
+        release();
+        phone_.End(status);
+        return false;
+    }
+
+    // The phone is free for other work: the exchanges are over. The
+    // session's hooks are ours only until then.
+    void release(bool tell = true)
+    {
+        if (released_)
+            return;
+        released_ = true;
+        TModemSession &session = phone_.Session();
+        session.OnUnderway(nullptr);
+        session.OnSettled(nullptr);
+        if (timesSet_)
+            session.SetTimes(savedTimes_);
+        if (tell && sharing_.released)
+            sharing_.released();
+    }
+
+    TReportRouting *reports() { return routing_ ? routing_.get() : sharing_.reports; }
+
+    void linkLost(const EComPort &error)
     {
         if (sent_) {
-            Complain(std::string("the link went away while waiting for status reports: ") + error.what());
+            console_.Complain(std::string("the link went away while waiting for status reports: ") + error.what());
             giveUp();
             return;
         }
-        QCoreApplication::exit(finish(phone_.Session().Abandon(error.what())));
+        const int status = finish(phone_.Session().Abandon(error.what()));
+        release();
+        phone_.End(status);
     }
 
-private:
     bool send()
     {
         startedAt_ = IsoNow();
@@ -116,11 +185,12 @@ private:
         try {
             phone_.Session().Send(std::move(plan_), [this](const TSendReport &report) {
                 const int status = finish(report);
+                release();
                 if (options_.waitDelivery <= 0 || messages_.empty())
-                    QCoreApplication::exit(status);
+                    phone_.End(status);
             });
         } catch (const std::exception &e) {
-            Complain(std::string("cannot write to ") + options_.port + ": " + e.what());
+            console_.Complain(std::string("cannot write to ") + options_.port + ": " + e.what());
             return false;
         }
         return true;
@@ -156,7 +226,7 @@ private:
         try {
             options_.history->RecordSent(entry);
         } catch (const EHistory &e) {
-            Complain(e.what());
+            console_.Complain(e.what());
         }
     }
 
@@ -179,14 +249,14 @@ private:
                 references.push_back(sent ? o.reference : -1);
             }
             if (options_.json)
-                PrintLine(SendJson(m.number, references, allSent ? std::string() : failure(line)));
+                console_.Out(SendJson(m.number, references, allSent ? std::string() : failure(line)));
             else
-                PrintLine(line);
+                console_.Out(line);
             wait_.Expect(m.number, references);
             record(i, perMessage[i]);  // the ones the send ended without
         }
         if (report.end != TSendReport::TEnd::Done)
-            Complain(DescribeFailedSend(report, times));
+            console_.Complain(DescribeFailedSend(report, times));
         status_ = report.AllSent() ? 0 : 1;
         sent_ = true;
         if (options_.waitDelivery > 0) {
@@ -208,10 +278,11 @@ private:
 
     void report(const TDeliveryReport &r)
     {
-        RecordReportIfKept(options_.history, r);
+        if (sharing_.recordReports)
+            RecordReportIfKept(options_.history, r, console_);
         const long m = wait_.Take(r);
         if (options_.json)
-            PrintLine(ReportJson(m >= 0 ? wait_.Number(std::size_t(m)) : std::string(), r));
+            console_.Out(ReportJson(m >= 0 ? wait_.Number(std::size_t(m)) : std::string(), r));
         if (sent_ && !done_)
             settle();
     }
@@ -252,7 +323,7 @@ private:
             status_ = 1;
         if (v.state == TDeliveryVerdict::TState::NotSent)
             return;
-        PrintLine(options_.json ? DeliveryJson(wait_.Number(i), v, options_.waitDelivery)
+        console_.Out(options_.json ? DeliveryJson(wait_.Number(i), v, options_.waitDelivery)
                                 : DeliveryLine(wait_.Number(i), v, options_.waitDelivery));
     }
 
@@ -262,11 +333,22 @@ private:
     {
         done_ = true;
         deadline_.stop();
-        routing_->WhenIdle([this] { QCoreApplication::exit(status_); });
+        if (subscription_ > 0) {
+            sharing_.reports->Unsubscribe(subscription_);
+            subscription_ = 0;
+        }
+        reports()->WhenIdle([this] { phone_.End(status_); });
     }
 
-    const TSendOptions &options_;
+    TSendOptions options_;
     TPhoneSession &phone_;
+    TConsole &console_;
+    TSendSharing sharing_;
+    std::string refusal_;  // bad input: said, and nothing written
+    int subscription_ = 0;  // to the watch's reports
+    bool released_ = false;
+    bool timesSet_ = false;
+    TExchangeTimes savedTimes_;
     std::vector<TAddressedMessage> messages_;
     std::vector<TStepOf> steps_;
     std::vector<TSendStep> plan_;
@@ -282,45 +364,37 @@ private:
     bool done_ = false;
 };
 
-}  // namespace
-
 unsigned char FirstConcatenationReference()
 {
     return static_cast<unsigned char>(QRandomGenerator::global()->bounded(256));
 }
 
+TSendRun::TSendRun(const TSendOptions &options, TPhoneSession &phone, TSendSharing sharing)
+    : impl_(std::make_unique<TImpl>(options, phone, std::move(sharing)))
+{
+}
+
+TSendRun::~TSendRun() = default;
+
+bool TSendRun::Start()
+{
+    return impl_->Start();
+}
+
 int RunSend(const TSendOptions &options)
 {
-    std::vector<TAddressedMessage> messages;
-    std::vector<TStepOf> steps;
-    std::vector<TSendStep> plan;
+    // Bad input is said before the port is touched.
     try {
-        messages = EncodedMessages(options.message, FirstConcatenationReference());
-        plan = buildPlan(messages, steps);
+        EncodedMessages(options.message, 0);
     } catch (const std::invalid_argument &e) {
         Complain(std::string(e.what()) + "; nothing was sent");
         return 2;
     }
-
-    TPhoneSession phone(-1);
-    if (!phone.Open(options.port))
+    TOwnPhone own(-1);
+    if (!own.Open(options.port))
         return 2;
-    TModemSession &session = phone.Session();
-    if (options.waitSeconds > 0) {
-        TExchangeTimes times = session.Times();
-        times.result = TMillis(options.waitSeconds) * 1000;
-        session.SetTimes(times);
-    }
-    if (!options.quiet)
-        session.OnUnderway([&](std::size_t recipient) {
-            if (recipient >= steps.size())
-                return;
-            const TStepOf &s = steps[recipient];
-            std::fprintf(stderr, "%s: waiting for the network\u2026\n", partLabel(messages[s.message], s.part).c_str());
-        });
-    TSender sender(options, phone, messages, steps);
-    session.OnLinkLost = [&](const EComPort &error) { sender.LinkLost(error); };
-    if (!sender.Start(std::move(plan)))
+    TSendRun run(options, own.Phone());
+    if (!run.Start())
         return 2;
     return QCoreApplication::exec();
 }

@@ -5,7 +5,9 @@
 // read as it comes, until a signal ends it. Each message read and each report
 // goes into the history, a report matched there to the message it belongs to
 // however late it came. Nothing polls: the serial layer's notifications and
-// the signal pipe wake the event loop.
+// the signal pipe wake the event loop. Other vorsms commands of the same
+// user hand the watch their work through its socket (watchserver), and it
+// runs that work between its own commands on the same line.
 #include "inboxcommands.h"
 
 #include "console.h"
@@ -18,10 +20,13 @@
 #include "sendjson.h"
 #include "signalquit.h"
 #include "storedlisting.h"
+#include "watchserver.h"
+#include "watchsocket.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <csignal>
 
 namespace {
 
@@ -42,8 +47,10 @@ public:
         });
     }
 
-    void Start()
+    // ready runs once the phone is set up: the work of others may start.
+    void Start(std::function<void()> ready)
     {
+        ready_ = std::move(ready);
         reports_.Start("1", [this](bool routed) {
             if (routed) {
                 watching("new messages and status reports");
@@ -52,6 +59,8 @@ public:
             phone_.Ask(NewMessageIndications, [this](const TCommandAnswer &) { watching("new messages"); });
         });
     }
+
+    TReportRouting &Reports() { return reports_; }
 
     // A part of a concatenated message waits for the others; the message is
     // printed once whole, or as far as it came when the watch ends.
@@ -66,18 +75,19 @@ private:
     {
         if (!options_.quiet)
             Complain("watching " + options_.port + " for " + what + " (Ctrl-C ends)");
+        ready_();
     }
 
     void report(const TDeliveryReport &r)
     {
-        RecordReportIfKept(options_.history, r);
+        RecordReportIfKept(options_.history, r, StdConsole());
         PrintLine(options_.json ? ReportJson(std::string(), r) : ReportLine(r));
     }
 
     // What printing shows goes into the history too.
     void show(const QList<TInboxMessage> &messages)
     {
-        printer_.Print(messages);
+        printer_.Print(messages, StdConsole());
         if (!options_.history)
             return;
         try {
@@ -146,22 +156,48 @@ private:
     TMessagePrinter printer_;
     TReportRouting reports_;
     std::vector<TStoredPdu> parts_;  // of messages not yet whole
+    std::function<void()> ready_;
 };
+
+// The socket other commands reach the watch at; without one the watch goes
+// on as before, and says why.
+void listen(TWatchServer &server, const TInboxOptions &options)
+{
+    std::string why;
+    const std::string path = WatchSocketPath(options.port, &why);
+    if (!path.empty() && server.Listen(path, &why)) {
+        if (!options.quiet)
+            Complain("other vorsms commands hand this watch their work at " + path);
+        return;
+    }
+    Complain(why + "; other vorsms commands cannot hand this watch their work");
+}
 
 }  // namespace
 
 int RunWatch(const TInboxOptions &options)
 {
-    TPhoneSession phone(options.waitSeconds);
-    if (!phone.Open(options.port))
+    TOwnPhone own(options.waitSeconds);
+    if (!own.Open(options.port))
         return 2;
     if (!QuitOnSignals()) {
         Complain("cannot set up the signal handlers");
         return 2;
     }
+    // A client that hangs up is its connection's error, not the watch's end.
+    std::signal(SIGPIPE, SIG_IGN);
+    TPhoneSession &phone = own.Phone();
     TWatcher watcher(phone, options);
-    watcher.Start();
+    TWatchServer server({phone.Session(), watcher.Reports(), options.history, options.port});
+    phone.OnLinkLost = [&](const EComPort &error) {
+        server.LinkLost(error);
+        Complain(error.what());
+        phone.End(1);
+    };
+    listen(server, options);
+    watcher.Start([&server] { server.Ready(); });
     const int status = QCoreApplication::exec();
+    server.Stop();
     watcher.PrintIncomplete();
     return status;
 }
