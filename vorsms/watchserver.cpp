@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -124,9 +125,23 @@ void TWatchServer::closeClient(const std::shared_ptr<TClient> &client)
         return;
     client->gone = true;
     client->lineTimer.stop();
-    // Sends what is still buffered, then closes.
-    client->socket->disconnectFromServer();
     clients_.erase(std::remove(clients_.begin(), clients_.end(), client), clients_.end());
+    // A close with the client's bytes still unread resets the connection,
+    // and the client may lose the answer before it: so the answer goes out
+    // whole, then the end of our side, and whatever the client still sends
+    // is read and dropped until it closes too, or for a second.
+    QLocalSocket *socket = client->socket;
+    const int fd = int(socket->socketDescriptor());
+    const auto endOurSide = [socket, fd] {
+        if (socket->bytesToWrite() == 0)
+            ::shutdown(fd, SHUT_WR);
+    };
+    connect(socket, &QLocalSocket::bytesWritten, socket, endOurSide);
+    connect(socket, &QLocalSocket::readyRead, socket, [socket] { socket->readAll(); });
+    socket->readAll();
+    socket->flush();
+    endOurSide();
+    QTimer::singleShot(1000, socket, [socket] { socket->abort(); });
 }
 
 void TWatchServer::accept()
