@@ -38,6 +38,15 @@ TWatcherRequest list()
     return r;
 }
 
+TWatcherRequest removal(std::vector<int> indexes, int wait = -1)
+{
+    TWatcherRequest r;
+    r.kind = K::Delete;
+    r.indexes = std::move(indexes);
+    r.waitSeconds = wait;
+    return r;
+}
+
 TWatcherRequest recording(TWatcherRequest r)
 {
     r.keepHistory = true;
@@ -65,6 +74,7 @@ void compareRequests(const TWatcherRequest &got, const TWatcherRequest &want)
     QCOMPARE(got.waitDelivery, want.waitDelivery);
     QCOMPARE(got.item, want.item);
     QCOMPARE(got.unreadOnly, want.unreadOnly);
+    QCOMPARE(got.indexes, want.indexes);
     QCOMPARE(got.memory, want.memory);
     QCOMPARE(got.json, want.json);
     QCOMPARE(got.quiet, want.quiet);
@@ -148,6 +158,8 @@ void TestWatchRequest::readsRequests_data()
         << stored;
     QTest::newRow("list, defaults") << std::string(R"({"request":"list"})") << list();
     QTest::newRow("list, history null") << std::string(R"({"request":"list","history":null})") << list();
+    QTest::newRow("delete, in the order given")
+        << std::string(R"({"request":"delete","indexes":[4,0,999,4],"wait":3})") << removal({4, 0, 999, 4}, 3);
 }
 
 void TestWatchRequest::readsRequests()
@@ -180,6 +192,7 @@ void TestWatchRequest::roundTrips_data()
     stored.waitSeconds = 99999;
     QTest::newRow("list, every field set") << stored;
     QTest::newRow("list, defaults") << list();
+    QTest::newRow("delete") << removal({1, 2, 3});
 }
 
 void TestWatchRequest::roundTrips()
@@ -213,7 +226,17 @@ void TestWatchRequest::refusesRequests_data()
     row("request missing", R"({"to":["333"],"text":"Hi"})", "field 'request' is missing");
     row("request not a string", R"({"request":1})", "field 'request' must be a string");
     row("request null", R"({"request":null})", "field 'request' must be a string");
-    row("unknown request", R"({"request":"delete"})", "unknown request 'delete': give send, query or list");
+    row("unknown request", R"({"request":"dial"})", "unknown request 'dial': give send, query, list or delete");
+    row("unknown request quoted short and readable", R"({"request":"AT\r)" + std::string(60, 'x') + R"("})",
+        ("unknown request 'AT\\x0d" + std::string(37, 'x') + "\u2026'").c_str());
+    row("delete without indexes", R"({"request":"delete"})", "field 'indexes' is required in a delete request");
+    row("delete, indexes empty", R"({"request":"delete","indexes":[]})", "field 'indexes' must be an array of 1 to 1000");
+    row("delete, index 1000", R"({"request":"delete","indexes":[1000]})", "whole numbers from 0 to 999");
+    row("delete, index negative", R"({"request":"delete","indexes":[-1]})", "whole numbers from 0 to 999");
+    row("delete, index a string", R"({"request":"delete","indexes":["3"]})", "whole numbers from 0 to 999");
+    row("delete, index a fraction", R"({"request":"delete","indexes":[2.5]})", "whole numbers from 0 to 999");
+    row("delete, a list's field", R"({"request":"delete","indexes":[1],"memory":"SM"})",
+        "unknown field 'memory' in a delete request");
     row("request in capitals", R"({"request":"SEND"})", "unknown request 'SEND'");
     row("unknown field", s + R"("colour":"red"})", "unknown field 'colour' in a send request");
     row("another kind's field", R"({"request":"query","item":"model","json":true})",

@@ -1,8 +1,5 @@
 #include "console.h"
 
-#include <QCoreApplication>
-#include <QTimer>
-
 #include <cstdio>
 
 namespace {
@@ -37,9 +34,4 @@ void PrintLine(const std::string &line)
 void Complain(const std::string &text)
 {
     StdConsole().Complain(text);
-}
-
-void Quit(int status)
-{
-    QTimer::singleShot(0, QCoreApplication::instance(), [status] { QCoreApplication::exit(status); });
 }

@@ -22,7 +22,3 @@ TConsole &StdConsole();
 // StdConsole's, for the commands that only ever run in this process.
 void PrintLine(const std::string &line);
 void Complain(const std::string &text);
-
-// Ends the program's event loop with status, also when called before the
-// loop has started (the first command's write may fail at once).
-void Quit(int status);

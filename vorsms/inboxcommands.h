@@ -37,6 +37,10 @@ private:
     std::unique_ptr<TImpl> impl_;
 };
 
+// vorsms delete over a phone session; the work ends through phone.End with
+// the exit status of RunDelete.
+void StartDelete(const TInboxOptions &options, TPhoneSession &phone);
+
 // Exit status: 0 done, 1 the phone refused or did not answer, 2 no link.
 int RunList(const TInboxOptions &options);
 int RunDelete(const TInboxOptions &options);

@@ -200,6 +200,13 @@ int run(const TArguments &a)
                     return usageError("invalid INDEX '" + index + "': give the number list shows, 0 to 999");
                 options.indexes.push_back(std::stoi(index));
             }
+            if (const int watch = watchOf(a); watch >= 0) {
+                TWatcherRequest request;
+                request.kind = TWatcherRequest::TKind::Delete;
+                request.waitSeconds = options.waitSeconds;
+                request.indexes = options.indexes;
+                return HandOver(watch, request, a.port);
+            }
             return RunDelete(options);
         }
         if (!a.operands.empty())

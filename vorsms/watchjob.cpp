@@ -71,6 +71,14 @@ void TWatchJob::Start()
         StartQuery({shared_.port, request_.item, request_.waitSeconds}, phone_);
         return;
     }
+    if (request_.kind == K::Delete) {
+        TInboxOptions options;
+        options.port = shared_.port;
+        options.waitSeconds = request_.waitSeconds;
+        options.indexes = request_.indexes;
+        StartDelete(options, phone_);
+        return;
+    }
     THistory *history = nullptr;
     bool recordReports = true;
     if (!openHistory(&history, &recordReports)) {

@@ -1,6 +1,6 @@
-// One client's work as the watch runs it: a send, a query or a list over the
-// watch's own modem session, its lines to the client's console, its history
-// the one the client chose. The watch's commands and the other clients' go
+// One client's work as the watch runs it: a send, a query, a list or a
+// delete over the watch's own modem session, its lines to the client's
+// console, its history the one the client chose. The watch's commands and the other clients' go
 // through the same queue, so nothing of the watch's own is missed meanwhile.
 #pragma once
 

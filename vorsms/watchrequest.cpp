@@ -19,6 +19,8 @@ constexpr std::size_t MostNumberBytes = 64;
 constexpr std::size_t MostItemBytes = 32;
 constexpr std::size_t MostPathBytes = 4096;
 constexpr int MostSeconds = 99999;
+constexpr int MostIndexes = 1000;  // every index there is
+constexpr int MostIndex = 999;
 
 [[noreturn]] void refuse(const std::string &why) { throw ERequest(why); }
 
@@ -174,6 +176,23 @@ public:
         return numbers;
     }
 
+    std::vector<int> Indexes() const
+    {
+        const QJsonValue v = object_.value(QLatin1String("indexes"));
+        const std::string why = "field 'indexes' must be an array of 1 to " + std::to_string(MostIndexes) +
+                                " whole numbers from 0 to " + std::to_string(MostIndex);
+        if (!v.isArray() || v.toArray().isEmpty() || v.toArray().size() > MostIndexes)
+            refuse(why);
+        std::vector<int> indexes;
+        for (const QJsonValue &n : v.toArray()) {
+            int index = 0;
+            if (!wholeNumber(n, 0, MostIndex, index))
+                refuse(why);
+            indexes.push_back(index);
+        }
+        return indexes;
+    }
+
     // null or left out: nothing recorded.
     void History(TWatcherRequest &r) const
     {
@@ -240,11 +259,20 @@ void readList(const TFields &f, TWatcherRequest &r)
     f.History(r);
 }
 
+void readDelete(const TFields &f, TWatcherRequest &r)
+{
+    f.AllowOnly({"request", "indexes", "wait"});
+    f.Require("indexes");
+    r.indexes = f.Indexes();
+    r.waitSeconds = f.Number("wait", 1, MostSeconds, r.waitSeconds);
+}
+
 const char *kindName(TKind kind)
 {
     switch (kind) {
     case TKind::Query: return "query";
     case TKind::List: return "list";
+    case TKind::Delete: return "delete";
     case TKind::Send: break;
     }
     return "send";
@@ -269,9 +297,9 @@ TWatcherRequest ParseWatcherRequest(const std::string &line)
     const QJsonObject object = readObject(line);
     const QJsonValue kind = object.value(QLatin1String("request"));
     if (kind.isUndefined())
-        refuse("field 'request' is missing: give send, query or list");
+        refuse("field 'request' is missing: give send, query, list or delete");
     if (!kind.isString())
-        refuse("field 'request' must be a string: send, query or list");
+        refuse("field 'request' must be a string: send, query, list or delete");
 
     TWatcherRequest r;
     const std::string name = kind.toString().toStdString();
@@ -285,8 +313,11 @@ TWatcherRequest ParseWatcherRequest(const std::string &line)
     } else if (name == "list") {
         r.kind = TKind::List;
         readList(fields, r);
+    } else if (name == "delete") {
+        r.kind = TKind::Delete;
+        readDelete(fields, r);
     } else {
-        refuse("unknown request '" + shown(name) + "': give send, query or list");
+        refuse("unknown request '" + shown(name) + "': give send, query, list or delete");
     }
     return r;
 }
@@ -323,6 +354,13 @@ std::string WatcherRequestLine(const TWatcherRequest &r)
         o.insert("quiet", r.quiet);
         o.insert("history", historyValue(r));
         break;
+    case TKind::Delete: {
+        QJsonArray indexes;
+        for (int index : r.indexes)
+            indexes.append(index);
+        o.insert("indexes", indexes);
+        break;
+    }
     }
     // -1 is the command's own default: left out, as the parser reads it.
     if (r.waitSeconds != -1)

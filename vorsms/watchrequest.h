@@ -10,6 +10,7 @@
 //   {"request":"query","item":"operator","wait":10}
 //   {"request":"list","unread":false,"memory":"SM","json":false,"quiet":false,
 //    "wait":10,"history":null}
+//   {"request":"delete","indexes":[3,4],"wait":10}
 // "history" null (or left out) records nothing, as --no-history does.
 //
 // Answers (watcher to client), in order, as the work goes on:
@@ -23,6 +24,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 // A request line that is no request: the text says which field is wrong and
 // how ("field 'to' must be an array of strings").
@@ -35,13 +37,14 @@ public:
 constexpr std::size_t MaxRequestLine = 64 * 1024;
 
 struct TWatcherRequest {
-    enum class TKind { Send, Query, List };
+    enum class TKind { Send, Query, List, Delete };
     TKind kind = TKind::Send;
     TMessageRequest message;  // send: centre, recipients, text, signature, encoding, maxParts
     int waitSeconds = -1;     // send: each part's result; query, list: each command; -1: the default
     int waitDelivery = 0;     // send: seconds to wait for the status reports; 0: none
     std::string item;         // query: maker, model, ...
     bool unreadOnly = false;  // list
+    std::vector<int> indexes;  // delete: 0 to 999 each, in the order given
     std::string memory;       // list: SM, ME, MT or SR; empty: the phone's own choice
     bool json = false;        // send, list
     bool quiet = false;       // send, list

@@ -4,7 +4,7 @@
 // commands. A connection whose line is not JSON, too long, never finished or
 // of an unknown kind gets an error answer (and is closed when it cannot go
 // on); nothing a client sends reaches the phone but the checked commands of
-// a send, a query or a list.
+// a send, a query, a list or a delete.
 #pragma once
 
 #include "watchjob.h"

@@ -22,7 +22,7 @@ bool sameRequest(const TWatcherRequest &a, const TWatcherRequest &b)
            m.signature == n.signature && m.encoding == n.encoding && m.maxParts == n.maxParts &&
            a.waitSeconds == b.waitSeconds && a.waitDelivery == b.waitDelivery && a.item == b.item &&
            a.unreadOnly == b.unreadOnly && a.memory == b.memory && a.json == b.json && a.quiet == b.quiet &&
-           a.keepHistory == b.keepHistory && a.historyPath == b.historyPath;
+           a.keepHistory == b.keepHistory && a.historyPath == b.historyPath && a.indexes == b.indexes;
 }
 
 void checkRanges(const TWatcherRequest &r)
@@ -48,6 +48,14 @@ void checkRanges(const TWatcherRequest &r)
     FUZZ_CHECK(r.kind == K::Query || r.item.empty());
     FUZZ_CHECK(r.kind == K::List || (r.memory.empty() && !r.unreadOnly));
     FUZZ_CHECK(r.kind != K::Query || (!r.json && !r.quiet && !r.keepHistory));
+    FUZZ_CHECK(r.kind != K::Delete || (!r.json && !r.quiet && !r.keepHistory));
+    if (r.kind == K::Delete) {
+        FUZZ_CHECK(!r.indexes.empty() && r.indexes.size() <= 1000);
+        for (int index : r.indexes)
+            FUZZ_CHECK(index >= 0 && index <= 999);
+    } else {
+        FUZZ_CHECK(r.indexes.empty());
+    }
 }
 
 void request(const std::string &line)
