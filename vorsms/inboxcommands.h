@@ -6,6 +6,7 @@
 #include <vector>
 
 class THistory;
+class TMemoryTurns;
 class TPhoneSession;
 
 struct TInboxOptions {
@@ -20,6 +21,9 @@ struct TInboxOptions {
     // list with a memory: the one read before is selected again afterwards,
     // so a watch sharing the phone reads its new messages where they are.
     bool restoreMemory = false;
+    // list, delete, watch: whose turn it is with the phone's selected memory,
+    // where others share the phone; none: nobody else.
+    TMemoryTurns *memoryTurns = nullptr;
 };
 
 // vorsms list over a phone session; the work ends through phone.End with

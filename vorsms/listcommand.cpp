@@ -8,6 +8,7 @@
 #include "console.h"
 #include "history.h"
 #include "inboxhistory.h"
+#include "memoryturns.h"
 #include "messageprinter.h"
 #include "phonesession.h"
 #include "storedlisting.h"
@@ -44,7 +45,19 @@ public:
     {
     }
 
+    // The whole listing is one turn with the selected memory.
     void Start()
+    {
+        TakeTurn(options_.memoryTurns, [this, alive = phone_.Alive()](TMemoryTurns::TTurn turn) {
+            if (!alive.lock())
+                return;
+            turn_ = std::move(turn);
+            list();
+        });
+    }
+
+private:
+    void list()
     {
         phone_.Ask("AT+CMGF=0", [this](const TCommandAnswer &) {
             if (options_.memory.empty()) {
@@ -69,7 +82,6 @@ public:
         });
     }
 
-private:
     void select()
     {
         phone_.Ask(selectCommand(options_.memory), [this](const TCommandAnswer &) { listAll(); });
@@ -83,16 +95,22 @@ private:
             printer_.Print(messages, phone_.Console());
             const int status = !options_.history || record(messages) ? 0 : 1;
             if (before_.empty() || before_ == options_.memory) {
-                phone_.End(status);
+                end(status);
                 return;
             }
             const std::string back = selectCommand(before_);
             phone_.AskAnyAnswer(back, [this, back, status](const TCommandAnswer &again) {
                 if (!again.Ok())
                     phone_.Console().Complain(AnswerProblem(back, again, phone_.WaitSeconds()));
-                phone_.End(status);
+                end(status);
             });
         });
+    }
+
+    void end(int status)
+    {
+        turn_.reset();
+        phone_.End(status);
     }
 
     // True when every message went in; false, said, when the history
@@ -112,6 +130,7 @@ private:
     TPhoneSession &phone_;
     TMessagePrinter printer_;
     std::string before_;  // the memory to select again afterwards
+    TMemoryTurns::TTurn turn_;  // let go at the end, or with this object
 };
 
 TListRun::TListRun(const TInboxOptions &options, TPhoneSession &phone)

@@ -44,6 +44,9 @@ public:
     std::function<void(const EComPort &error)> OnLinkLost;
     void LinkLost(const EComPort &error);
 
+    // Expires with this object: for callbacks that may outlive it.
+    std::weak_ptr<void> Alive() const { return alive_; }
+
     int WaitSeconds() const { return waitSeconds_; }
     TModemSession &Session() { return session_; }
     TConsole &Console() { return console_; }

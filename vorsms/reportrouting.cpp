@@ -1,6 +1,7 @@
 #include "reportrouting.h"
 
 #include "deliverywait.h"
+#include "memoryturns.h"
 
 #include <algorithm>
 
@@ -149,19 +150,23 @@ void TReportRouting::readNextStored()
         phone_.Console().Complain(AnswerProblem(command, answer, phone_.WaitSeconds()));
         return true;
     };
-    ask(select, [=](const TCommandAnswer &selected) {
-        if (failed(select, selected)) {
-            readNextStored();
-            return;
-        }
-        ask(read, [=](const TCommandAnswer &answer) {
-            if (!failed(read, answer) && answer.information.size() >= 2)
-                take(answer.information.back(), memory + " " + std::to_string(index));
-            ask(remove, [=](const TCommandAnswer &removed) {
-                failed(remove, removed);
-                ask(back, [=](const TCommandAnswer &again) {
-                    failed(back, again);
-                    readNextStored();
+    // Select, read, delete and select back: one turn with the selected memory.
+    TakeTurn(turns_, [=](TMemoryTurns::TTurn turn) {
+        ask(select, [=](const TCommandAnswer &selected) {
+            if (failed(select, selected)) {
+                readNextStored();
+                return;
+            }
+            ask(read, [=](const TCommandAnswer &answer) {
+                if (!failed(read, answer) && answer.information.size() >= 2)
+                    take(answer.information.back(), memory + " " + std::to_string(index));
+                ask(remove, [=](const TCommandAnswer &removed) {
+                    failed(remove, removed);
+                    ask(back, [=](const TCommandAnswer &again) {
+                        failed(back, again);
+                        (void)turn;  // held to here
+                        readNextStored();
+                    });
                 });
             });
         });

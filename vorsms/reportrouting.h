@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+class TMemoryTurns;
+
 class TReportRouting {
 public:
     using TReport = std::function<void(const TDeliveryReport &report)>;
@@ -27,6 +29,10 @@ public:
     // After Start's ready: whether the phone routes them, and if not, why.
     bool Routed() const { return routed_; }
     const std::string &Refusal() const { return refusal_; }
+
+    // A stored report is read in its turn with the selected memory, where
+    // others share the phone.
+    void SetMemoryTurns(TMemoryTurns *turns) { turns_ = turns; }
 
     // Another listener of every report from now on; the number to stop it.
     int Subscribe(TReport report);
@@ -48,6 +54,7 @@ private:
     std::vector<std::pair<int, TReport>> listeners_;
     int lastSubscription_ = 0;
     bool routed_ = false;
+    TMemoryTurns *turns_ = nullptr;
     std::string refusal_;
     bool acknowledge_ = false;      // AT+CSMS said service 1
     std::string readFrom_ = "SM";   // the memory to select again after a stored report

@@ -13,6 +13,7 @@
 #include "console.h"
 #include "history.h"
 #include "inboxhistory.h"
+#include "memoryturns.h"
 #include "messageprinter.h"
 #include "outcomeline.h"
 #include "phonesession.h"
@@ -106,7 +107,15 @@ private:
             return;
         }
         const std::string command = ReadCommand(index);
-        phone_.AskAnyAnswer(command, [this, index, command](const TCommandAnswer &answer) {
+        // Read in its turn: a client's list may have another memory selected.
+        TakeTurn(options_.memoryTurns, [this, index, command](TMemoryTurns::TTurn turn) {
+            read(index, command, std::move(turn));
+        });
+    }
+
+    void read(int index, const std::string &command, TMemoryTurns::TTurn turn)
+    {
+        phone_.AskAnyAnswer(command, [this, index, command, turn](const TCommandAnswer &answer) {
             if (!answer.Ok()) {
                 Complain(AnswerProblem(command, answer, phone_.WaitSeconds()));
                 return;
@@ -187,8 +196,12 @@ int RunWatch(const TInboxOptions &options)
     // A client that hangs up is its connection's error, not the watch's end.
     std::signal(SIGPIPE, SIG_IGN);
     TPhoneSession &phone = own.Phone();
-    TWatcher watcher(phone, options);
-    TWatchServer server({phone.Session(), watcher.Reports(), options.history, options.port});
+    TMemoryTurns turns;
+    TInboxOptions shared = options;
+    shared.memoryTurns = &turns;
+    TWatcher watcher(phone, shared);
+    watcher.Reports().SetMemoryTurns(&turns);
+    TWatchServer server({phone.Session(), watcher.Reports(), options.history, turns, options.port});
     phone.OnLinkLost = [&](const EComPort &error) {
         server.LinkLost(error);
         Complain(error.what());

@@ -76,6 +76,7 @@ void TWatchJob::Start()
         options.port = shared_.port;
         options.waitSeconds = request_.waitSeconds;
         options.indexes = request_.indexes;
+        options.memoryTurns = &shared_.memoryTurns;
         StartDelete(options, phone_);
         return;
     }
@@ -95,6 +96,7 @@ void TWatchJob::Start()
         options.quiet = request_.quiet;
         options.history = history;
         options.restoreMemory = true;
+        options.memoryTurns = &shared_.memoryTurns;
         list_ = std::make_unique<TListRun>(options, phone_);
         list_->Start();
         return;

@@ -13,6 +13,7 @@
 #include <string>
 
 class THistory;
+class TMemoryTurns;
 class TListRun;
 class TModemSession;
 class TReportRouting;
@@ -23,6 +24,7 @@ struct TWatchShared {
     TModemSession &session;
     TReportRouting &reports;  // routed by the watch
     THistory *history;        // the watch's own; nullptr with --no-history
+    TMemoryTurns &memoryTurns;  // the phone's selected memory
     std::string port;         // as the watch was given it
 };
 
