@@ -99,6 +99,9 @@ void TCommandDriver::startHead()
     }
     const TCommandRequest &r = current_->request;
     answer_ = TCommandAnswer{};
+    echoSeen_ = false;
+    awaitEcho_ = resync_;
+    resync_ = false;
     state_ = r.body.empty() ? TState::Answer : TState::Prompt;
     if (!write(r.line + "\r"))
         return;
@@ -136,7 +139,7 @@ void TCommandDriver::OnReply(const TPhoneReply &reply)
         return;
     }
     if (reply.kind == TPhoneReply::TKind::Prompt) {
-        if (state_ != TState::Prompt)
+        if (state_ != TState::Prompt || awaitEcho_)
             return;  // no command of ours asked for it
         const TMillis due = commandAt_ + current_->request.bodyNotBefore;
         if (clock_() >= due) {
@@ -172,8 +175,13 @@ void TCommandDriver::takeLine(const TPhoneReply &reply)
     if (!current_ || current_->pause)
         return;  // the answer to someone else's command, or stray chatter
     const TCommandRequest &r = current_->request;
-    if (isEcho(reply.line, r))
+    if (sameNoCase(reply.line, r.line)) {
+        echoSeen_ = true;
+        awaitEcho_ = false;
         return;
+    }
+    if (awaitEcho_ || isEcho(reply.line, r))
+        return;  // the late answer of the command given up on, or an echo
     answer_.information.push_back(reply.line);
     const bool afterBody = r.body.empty() || answer_.bodyWritten;
     if (state_ == TState::Answer && afterBody && !r.shortWaitAfter.empty() &&
@@ -194,6 +202,8 @@ void TCommandDriver::takeFinal(const TFinalResult &final)
     case TState::Answer:
     case TState::Prompt:
     case TState::BodyDelay:
+        if (awaitEcho_)
+            return;  // the end of the command given up on
         // for a prompting command before its body: it will not take one
         answer_.final = final;
         end(TCommandAnswer::TEnd::Final);
@@ -328,6 +338,7 @@ void TCommandDriver::LinkLost(const std::string &why)
 void TCommandDriver::NewLink()
 {
     scanner_.Reset();
+    echoOn_ = echoSeen_ = resync_ = awaitEcho_ = false;
     foreign_ = 0;
     foreignUntil_ = -1;
     awaitingPdu_ = nullptr;
@@ -335,6 +346,17 @@ void TCommandDriver::NewLink()
 
 void TCommandDriver::end(TCommandAnswer::TEnd how)
 {
+    // A final without the echo: the phone has echo off (ATE0), or turned it off.
+    if (how == TCommandAnswer::TEnd::Final || echoSeen_)
+        echoOn_ = echoSeen_;
+    // No final came: the phone may still send one.
+    if (how == TCommandAnswer::TEnd::TimedOut ||
+        (how == TCommandAnswer::TEnd::NoPrompt && answer_.final.line.empty())) {
+        if (echoOn_)
+            resync_ = true;
+        else
+            ++foreign_;
+    }
     answer_.end = how;
     const TCommandAnswer answer = std::move(answer_);
     answer_ = TCommandAnswer{};

@@ -150,6 +150,14 @@ private:
     TMillis foreignWait_ = 3000;
     TMillis foreignUntil_ = -1;
     bool pumping_ = false;
+    // A command we gave up on may still answer, and its late lines must not
+    // become the next command's. With echo on (the last command's line came
+    // back), the next command's answer starts after its own echo; without,
+    // the next waits for the late final as for a foreign command.
+    bool echoOn_ = false;     // the phone echoes command lines
+    bool echoSeen_ = false;   // the command on the line has been echoed
+    bool resync_ = false;     // the previous command was given up on
+    bool awaitEcho_ = false;  // drop what comes before this command's echo
     const TUnsolicitedCode *awaitingPdu_ = nullptr;  // a +CMT / +CDS header came, its PDU line is next
     TUnsolicited pending_;
     std::vector<TListener> listeners_;

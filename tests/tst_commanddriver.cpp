@@ -73,6 +73,8 @@ private slots:
     void callResults();
     void twoLineCodesBetweenCommands();
     void timeOutLetsTheNextOneGo();
+    void lateAnswerStaysWithItsCommand_data();
+    void lateAnswerStaysWithItsCommand();
     void foreignCommandsAreWaitedFor();
     void promptingCommand_data();
     void promptingCommand();
@@ -223,7 +225,9 @@ void TestCommandDriver::timeOutLetsTheNextOneGo()
         r.done = [&, c](const TCommandAnswer &a) { done << answerText(c, a); };
         driver.Queue(std::move(r));
     }
-    driver.Feed("\r\n+CPIN: READY\r\n");  // a quirk: no OK after it
+    // A quirk: no OK after it. The phone echoes, so the next command's
+    // answer is told from a late one by its echo: it goes at once.
+    driver.Feed("AT+CPIN?\r\r\n+CPIN: READY\r\n");
     QCOMPARE(driver.WakeAt(), TMillis(1000));
     line.now = 999;
     driver.OnTime();
@@ -232,6 +236,66 @@ void TestCommandDriver::timeOutLetsTheNextOneGo()
     driver.OnTime();
     QCOMPARE(done, QStringList{"AT+CPIN?: +CPIN: READY -> timed out"});
     QCOMPARE(line.writes.back(), std::string("AT+CSQ\r"));
+}
+
+// A command given up on may still answer; its late lines and final are not
+// the next command's answer, with the phone's echo on or off.
+void TestCommandDriver::lateAnswerStaysWithItsCommand_data()
+{
+    QTest::addColumn<QByteArray>("first");   // before the first command's time-out
+    QTest::addColumn<QByteArray>("late");    // after it
+    QTest::addColumn<TMillis>("secondAt");   // when the second command goes out
+    QTest::addColumn<QByteArray>("second");  // then
+    QTest::addColumn<QString>("answer");     // of the second command
+    QTest::newRow("echo on: dropped until the next command's echo")
+        << QByteArray("AT+CGSN\r") << QByteArray("\r\n490154203237518\r\n\r\nOK\r\n") << TMillis(1000)
+        << QByteArray("AT+CGMI\r\r\nSimphone Devices\r\n\r\nOK\r\n") << "AT+CGMI: Simphone Devices -> OK";
+    QTest::newRow("echo on: a late refusal is no refusal of the next")
+        << QByteArray("AT+CGSN\r") << QByteArray("\r\n+CME ERROR: 10\r\n") << TMillis(1000)
+        << QByteArray("AT+CGMI\r\r\nSimphone Devices\r\n\r\nOK\r\n") << "AT+CGMI: Simphone Devices -> OK";
+    QTest::newRow("echo off: the next waits for the late final")
+        << QByteArray() << QByteArray("\r\n490154203237518\r\n\r\nOK\r\n") << TMillis(1200)
+        << QByteArray("\r\nSimphone Devices\r\n\r\nOK\r\n") << "AT+CGMI: Simphone Devices -> OK";
+    QTest::newRow("echo off, no late final: the next goes after the wait for one")
+        << QByteArray() << QByteArray() << TMillis(4000) << QByteArray("\r\nSimphone Devices\r\n\r\nOK\r\n")
+        << "AT+CGMI: Simphone Devices -> OK";
+}
+
+void TestCommandDriver::lateAnswerStaysWithItsCommand()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, late);
+    QFETCH(TMillis, secondAt);
+    QFETCH(QByteArray, second);
+    QFETCH(QString, answer);
+    Line line;
+    TCommandDriver driver([&](const std::string &b) { line.writes.push_back(b); }, [&] { return line.now; });
+    // The link's echo is known from an earlier command.
+    TCommandRequest earlier;
+    earlier.line = "AT";
+    driver.Queue(std::move(earlier));
+    driver.Feed(first.isEmpty() ? "\r\nOK\r\n" : "AT\r\r\nOK\r\n");
+    QStringList done;
+    for (const char *c : {"AT+CGSN", "AT+CGMI"}) {
+        TCommandRequest r;
+        r.line = c;
+        r.timeout = 1000;
+        r.done = [&, c](const TCommandAnswer &a) { done << answerText(c, a); };
+        driver.Queue(std::move(r));
+    }
+    driver.Feed(first.toStdString());
+    line.now = 1000;
+    driver.OnTime();
+    QCOMPARE(done, QStringList{"AT+CGSN:  -> timed out"});
+    // With echo on the next goes at once; without, it waits.
+    QCOMPARE(line.writes.back() == "AT+CGMI\r", !first.isEmpty());
+    line.now = 1200;
+    driver.Feed(late.toStdString());
+    line.now = secondAt;
+    driver.OnTime();
+    QCOMPARE(line.writes.back(), std::string("AT+CGMI\r"));
+    driver.Feed(second.toStdString());
+    QCOMPARE(done, (QStringList{"AT+CGSN:  -> timed out", answer}));
 }
 
 void TestCommandDriver::foreignCommandsAreWaitedFor()
