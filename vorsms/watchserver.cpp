@@ -2,14 +2,17 @@
 
 #include "watchsocket.h"
 
-#include <QLocalServer>
 #include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 struct TWatchServer::TClient {
@@ -82,10 +85,15 @@ bool TWatchServer::Listen(const std::string &path, std::string *why)
     case TSocketState::None:
         break;
     }
-    server_ = new QLocalServer(this);
-    server_->setMaxPendingConnections(MaxConnections);
-    if (!server_->listen(QString::fromStdString(path))) {
-        *why = "cannot listen at " + path + ": " + server_->errorString().toStdString();
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);  // WatchSocketPath checked the size
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+        ::listen(fd, MaxConnections) != 0) {
+        *why = "cannot listen at " + path + ": " + std::strerror(errno);
+        if (fd >= 0)
+            ::close(fd);
         return false;
     }
     // The folder is 0700 already; the socket is the user's alone too.
@@ -94,7 +102,9 @@ bool TWatchServer::Listen(const std::string &path, std::string *why)
     if (::stat(path.c_str(), &st) == 0)
         inode_ = st.st_ino;
     path_ = path;
-    connect(server_, &QLocalServer::newConnection, this, &TWatchServer::accept);
+    listenFd_ = fd;
+    listening_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(listening_, &QSocketNotifier::activated, this, &TWatchServer::accept);
     return true;
 }
 
@@ -146,44 +156,59 @@ void TWatchServer::closeClient(const std::shared_ptr<TClient> &client)
 
 void TWatchServer::accept()
 {
-    while (QLocalSocket *socket = server_->nextPendingConnection()) {
-        auto client = std::make_shared<TClient>();
-        client->socket = socket;
-        const std::weak_ptr<TClient> weak = client;
-        connect(socket, &QLocalSocket::disconnected, this, [this, weak] {
-            if (const auto c = weak.lock())
-                drop(c);
-        });
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        uid_t peer = 0;
-        if (!PeerUid(int(socket->socketDescriptor()), &peer) || !SameUserOrRoot(peer)) {
-            refuse(client, "this watch serves only user " + std::to_string(::geteuid()) + " and root", true);
-            continue;
-        }
-        if (stopped_) {
-            refuse(client, "the watch is stopping; nothing was sent", true);
-            continue;
-        }
-        if (int(clients_.size()) >= MaxConnections) {
-            refuse(client, "the watch serves " + std::to_string(MaxConnections) +
-                               " connections already; nothing was sent", true);
-            continue;
-        }
-        clients_.push_back(client);
-        socket->setReadBufferSize(qint64(MaxRequestLine) + 1);
-        client->lineTimer.setSingleShot(true);
-        connect(&client->lineTimer, &QTimer::timeout, this, [this, weak] {
-            const auto c = weak.lock();
-            if (c && !c->busy)
-                refuse(c, "no whole request line within " + std::to_string(RequestLineMs / 1000) + " s", true);
-        });
-        client->lineTimer.start(RequestLineMs);
-        connect(socket, &QLocalSocket::readyRead, this, [this, weak] {
-            if (const auto c = weak.lock())
-                readFrom(c);
-        });
-        readFrom(client);
+    for (;;) {
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0)
+            return;  // none waiting (or the peer gave up meanwhile)
+        serve(fd);
     }
+}
+
+// One accepted connection: served when its peer may be, else told why.
+void TWatchServer::serve(int fd)
+{
+    auto *socket = new QLocalSocket(this);
+    if (!socket->setSocketDescriptor(fd)) {
+        ::close(fd);
+        delete socket;
+        return;
+    }
+    auto client = std::make_shared<TClient>();
+    client->socket = socket;
+    const std::weak_ptr<TClient> weak = client;
+    connect(socket, &QLocalSocket::disconnected, this, [this, weak] {
+        if (const auto c = weak.lock())
+            drop(c);
+    });
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    uid_t peer = 0;
+    if (!PeerUid(fd, &peer) || !SameUserOrRoot(peer)) {
+        refuse(client, "this watch serves only user " + std::to_string(::geteuid()) + " and root", true);
+        return;
+    }
+    if (stopped_) {
+        refuse(client, "the watch is stopping; nothing was sent", true);
+        return;
+    }
+    if (int(clients_.size()) >= MaxConnections) {
+        refuse(client, "the watch serves " + std::to_string(MaxConnections) +
+                           " connections already; nothing was sent", true);
+        return;
+    }
+    clients_.push_back(client);
+    socket->setReadBufferSize(qint64(MaxRequestLine) + 1);
+    client->lineTimer.setSingleShot(true);
+    connect(&client->lineTimer, &QTimer::timeout, this, [this, weak] {
+        const auto c = weak.lock();
+        if (c && !c->busy)
+            refuse(c, "no whole request line within " + std::to_string(RequestLineMs / 1000) + " s", true);
+    });
+    client->lineTimer.start(RequestLineMs);
+    connect(socket, &QLocalSocket::readyRead, this, [this, weak] {
+        if (const auto c = weak.lock())
+            readFrom(c);
+    });
+    readFrom(client);
 }
 
 void TWatchServer::readFrom(const std::shared_ptr<TClient> &client)
@@ -195,6 +220,11 @@ void TWatchServer::readFrom(const std::shared_ptr<TClient> &client)
         if (lf == std::string::npos) {
             if (client->buffer.size() > MaxRequestLine)
                 refuse(client, "the request line is longer than " + std::to_string(MaxRequestLine) + " bytes", true);
+            return;
+        }
+        if (lf > MaxRequestLine) {
+            // Its end came in a later read than its first 64 KiB.
+            refuse(client, "the request line is longer than " + std::to_string(MaxRequestLine) + " bytes", true);
             return;
         }
         std::string line = client->buffer.substr(0, lf);
@@ -298,8 +328,12 @@ void TWatchServer::Stop()
     }
     running_.clear();
     finished_.clear();
-    if (server_)
-        server_->close();
+    if (listening_) {
+        delete listening_;
+        listening_ = nullptr;
+        ::close(listenFd_);
+        listenFd_ = -1;
+    }
     // Only the file this watch made: a later watch may have replaced it.
     struct stat st {};
     if (!path_.empty() && ::stat(path_.c_str(), &st) == 0 && st.st_ino == inode_)

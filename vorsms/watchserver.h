@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-class QLocalServer;
+class QSocketNotifier;
 
 class TWatchServer : public QObject {
     Q_OBJECT
@@ -53,6 +53,7 @@ private:
     };
 
     void accept();
+    void serve(int fd);
     void readFrom(const std::shared_ptr<TClient> &client);
     void take(const std::shared_ptr<TClient> &client, const std::string &line);
     void startNext();
@@ -63,7 +64,11 @@ private:
     void closeClient(const std::shared_ptr<TClient> &client);
 
     TWatchShared shared_;
-    QLocalServer *server_ = nullptr;
+    // The listening socket is our own, not a QLocalServer's: that one
+    // removes the file by its name when it closes, also one another watch
+    // has put there since.
+    int listenFd_ = -1;
+    QSocketNotifier *listening_ = nullptr;
     std::string path_;
     std::vector<std::shared_ptr<TClient>> clients_;
     std::deque<TQueued> queue_;
