@@ -565,10 +565,11 @@ void TestVorsmsWatch::queryAndListAsDirect_data()
     QTest::newRow("list --memory ME, refused by the phone") << QStringList{"list", "--no-history", "--memory", "ME"};
     QTest::newRow("list --memory SR, another memory read")
         << QStringList{"list", "--no-history", "--memory", "SR"};
+    QTest::newRow("delete, one index the phone lacks") << QStringList{"delete", "2", "77", "3"};
 }
 
-// The lines and status of a query or a list through the watch are the
-// direct run's; afterwards the watch still reads a new message where it is
+// The lines and status of a query, a list or a delete through the watch are
+// the direct run's; afterwards the watch still reads a new message where it is
 // (a list of another memory selects the one before again).
 void TestVorsmsWatch::queryAndListAsDirect()
 {
@@ -646,6 +647,7 @@ void TestVorsmsWatch::directIsRefused_data()
                                    << "AT+CMGS";
     QTest::newRow("query --direct") << QStringList{"query", "--direct", "imei"} << "AT+CGSN";
     QTest::newRow("list --direct") << QStringList{"list", "--direct", "--no-history"} << "AT+CMGL";
+    QTest::newRow("delete --direct") << QStringList{"delete", "--direct", "2"} << "AT+CMGD";
 }
 
 // --direct opens the port itself: the watch holds it, so it is refused.
