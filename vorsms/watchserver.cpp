@@ -1,5 +1,6 @@
 #include "watchserver.h"
 
+#include "console.h"
 #include "watchsocket.h"
 
 #include <QLocalSocket>
@@ -205,8 +206,15 @@ void TWatchServer::serve(int fd)
     });
     client->lineTimer.start(RequestLineMs);
     connect(socket, &QLocalSocket::readyRead, this, [this, weak] {
-        if (const auto c = weak.lock())
+        const auto c = weak.lock();
+        if (!c)
+            return;
+        try {
             readFrom(c);
+        } catch (const std::exception &e) {
+            Complain(std::string("a client's request failed: ") + e.what());
+            refuse(c, std::string("the watch could not read the request: ") + e.what(), true);
+        }
     });
     readFrom(client);
 }
@@ -273,12 +281,23 @@ void TWatchServer::startNext()
             [this, r](int status) { ended(r, status); });
         holding_ = r;
         running_.push_back(std::move(running));
-        r->job->Start();
+        try {
+            r->job->Start();
+        } catch (const std::exception &e) {
+            // A fault of ours, not the client's: said to both, and the watch
+            // goes on; nothing escapes into Qt's event dispatch.
+            Complain(std::string("the work of a client failed: ") + e.what());
+            r->console->Complain(std::string("the watch could not do the work: ") + e.what());
+            ended(r, 1);
+        }
     }
 }
 
 void TWatchServer::ended(TRunning *r, int status)
 {
+    const auto at = std::find_if(running_.begin(), running_.end(), [r](const auto &p) { return p.get() == r; });
+    if (at == running_.end())
+        return;  // ended already
     if (holding_ == r)
         holding_ = nullptr;
     const std::shared_ptr<TClient> client = r->client;
@@ -288,11 +307,8 @@ void TWatchServer::ended(TRunning *r, int status)
         client->lineTimer.start(RequestLineMs);
     }
     // The job is inside its own end: it goes once that has returned.
-    const auto at = std::find_if(running_.begin(), running_.end(), [r](const auto &p) { return p.get() == r; });
-    if (at != running_.end()) {
-        finished_.push_back(std::move(*at));
-        running_.erase(at);
-    }
+    finished_.push_back(std::move(*at));
+    running_.erase(at);
     QTimer::singleShot(0, this, [this, client] {
         finished_.clear();
         readFrom(client);  // a request that came meanwhile
