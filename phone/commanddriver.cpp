@@ -17,12 +17,10 @@ bool sameNoCase(const std::string &a, const std::string &b)
     return true;
 }
 
-// The echo of what was written: the command line, or the body without its
-// Ctrl-Z (a phone with echo on repeats both).
-bool isEcho(const std::string &line, const TCommandRequest &request)
+// The echo of a prompting command's body, without its Ctrl-Z (a phone with
+// echo on repeats it as it repeats the command line).
+bool isBodyEcho(const std::string &line, const TCommandRequest &request)
 {
-    if (sameNoCase(line, request.line))
-        return true;
     if (request.body.empty())
         return false;
     std::string body = request.body;
@@ -180,7 +178,7 @@ void TCommandDriver::takeLine(const TPhoneReply &reply)
         awaitEcho_ = false;
         return;
     }
-    if (awaitEcho_ || isEcho(reply.line, r))
+    if (awaitEcho_ || isBodyEcho(reply.line, r))
         return;  // the late answer of the command given up on, or an echo
     answer_.information.push_back(reply.line);
     const bool afterBody = r.body.empty() || answer_.bodyWritten;

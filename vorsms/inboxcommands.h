@@ -18,11 +18,10 @@ struct TInboxOptions {
     bool quiet = false;       // watch: no "watching" line on standard error
     std::vector<int> indexes;  // delete
     THistory *history = nullptr;  // list, watch: where what is read is recorded; none when null
-    // list with a memory: the one read before is selected again afterwards,
-    // so a watch sharing the phone reads its new messages where they are.
-    bool restoreMemory = false;
     // list, delete, watch: whose turn it is with the phone's selected memory,
-    // where others share the phone; none: nobody else.
+    // where others share the phone; none: nobody else. Shared, a list with a
+    // memory selects the one read before again afterwards, so the watch
+    // reads its new messages where they are.
     TMemoryTurns *memoryTurns = nullptr;
 };
 

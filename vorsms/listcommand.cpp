@@ -71,7 +71,7 @@ private:
                 });
                 return;
             }
-            if (!options_.restoreMemory) {
+            if (!options_.memoryTurns) {  // nobody else reads from the memory
                 select();
                 return;
             }

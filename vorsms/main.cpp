@@ -21,6 +21,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <unistd.h>
 #include <iostream>
 #include <iterator>
 #include <memory>
@@ -95,8 +96,10 @@ bool historyFor(const std::unique_ptr<THistory> &history, TWatcherRequest &reque
 // the exit status.
 int handTo(int watch, TWatcherRequest request, std::unique_ptr<THistory> history, const std::string &port)
 {
-    if (!historyFor(history, request))
+    if (!historyFor(history, request)) {
+        ::close(watch);
         return 2;
+    }
     history.reset();
     return HandOver(watch, request, port);
 }
@@ -162,8 +165,12 @@ int run(const TArguments &a)
         std::unique_ptr<THistory> history;
         if (!openHistory(a, history))
             return 2;
-        // Bad input is said here, as a direct send says it before the port.
-        if (const int watch = MessageAccepted(options.message) ? watchOf(a) : -1; watch >= 0)
+        // Bad input is said before the port is touched, or the watch asked.
+        if (const std::string refusal = MessageRefusal(options.message); !refusal.empty()) {
+            Complain(refusal);
+            return 2;
+        }
+        if (const int watch = watchOf(a); watch >= 0)
             return handTo(watch, sendRequest(options), std::move(history), a.port);
         options.history = history.get();
         return RunSend(options);

@@ -55,12 +55,12 @@ std::vector<TAddressedMessage> EncodedMessages(const TMessageRequest &request, u
     return messages;
 }
 
-bool MessageAccepted(const TMessageRequest &request)
+std::string MessageRefusal(const TMessageRequest &request)
 {
     try {
         EncodedMessages(request, 0);
-        return true;
-    } catch (const std::invalid_argument &) {
-        return false;
+        return std::string();
+    } catch (const std::invalid_argument &e) {
+        return std::string(e.what()) + "; nothing was sent";
     }
 }

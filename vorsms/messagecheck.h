@@ -31,5 +31,6 @@ struct TAddressedMessage {
 // more for each after it (mod 256). Throws std::invalid_argument saying what
 // the caller must change.
 std::vector<TAddressedMessage> EncodedMessages(const TMessageRequest &request, unsigned char firstReference);
-// Whether EncodedMessages takes the request.
-bool MessageAccepted(const TMessageRequest &request);
+// What EncodedMessages says is wrong with the request, with "; nothing was
+// sent"; empty when it takes it.
+std::string MessageRefusal(const TMessageRequest &request);

@@ -383,13 +383,6 @@ bool TSendRun::Start()
 
 int RunSend(const TSendOptions &options)
 {
-    // Bad input is said before the port is touched.
-    try {
-        EncodedMessages(options.message, 0);
-    } catch (const std::invalid_argument &e) {
-        Complain(std::string(e.what()) + "; nothing was sent");
-        return 2;
-    }
     TOwnPhone own(-1);
     if (!own.Open(options.port))
         return 2;

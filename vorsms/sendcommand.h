@@ -61,5 +61,6 @@ private:
     std::unique_ptr<TImpl> impl_;
 };
 
-// The send in this process, on a port it opens itself.
+// The send in this process, on a port it opens itself. The caller has said
+// MessageRefusal's complaint before, so bad input never waits for the port.
 int RunSend(const TSendOptions &options);

@@ -95,7 +95,6 @@ void TWatchJob::Start()
         options.json = request_.json;
         options.quiet = request_.quiet;
         options.history = history;
-        options.restoreMemory = true;
         options.memoryTurns = &shared_.memoryTurns;
         list_ = std::make_unique<TListRun>(options, phone_);
         list_->Start();

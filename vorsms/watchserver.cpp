@@ -134,9 +134,7 @@ void TWatchServer::closeClient(const std::shared_ptr<TClient> &client)
 {
     if (client->gone)
         return;
-    client->gone = true;
-    client->lineTimer.stop();
-    clients_.erase(std::remove(clients_.begin(), clients_.end(), client), clients_.end());
+    drop(client);
     // A close with the client's bytes still unread resets the connection,
     // and the client may lose the answer before it: so the answer goes out
     // whole, then the end of our side, and whatever the client still sends

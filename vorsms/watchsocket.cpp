@@ -38,6 +38,26 @@ bool fillAddress(const std::string &path, sockaddr_un *address)
     return true;
 }
 
+// A connected stream socket to path; -1 with errno when none answers there.
+int connectTo(const std::string &path)
+{
+    sockaddr_un address;
+    if (!fillAddress(path, &address)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
 std::string WatchSocketPath(const std::string &device, std::string *why)
@@ -96,18 +116,12 @@ TSocketState ProbeSocket(const std::string &path)
         return errno == ENOENT ? TSocketState::None : TSocketState::Other;
     if (!S_ISSOCK(st.st_mode))
         return TSocketState::Other;
-    sockaddr_un address;
-    if (!fillAddress(path, &address))
-        return TSocketState::Other;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return TSocketState::Other;
-    const int connected = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    const int error = errno;
-    ::close(fd);
-    if (connected == 0)
+    const int fd = connectTo(path);
+    if (fd >= 0) {
+        ::close(fd);
         return TSocketState::Live;
-    return error == ECONNREFUSED ? TSocketState::Stale : TSocketState::Other;
+    }
+    return errno == ECONNREFUSED ? TSocketState::Stale : TSocketState::Other;
 }
 
 bool PeerUid(int fd, uid_t *uid)
@@ -128,16 +142,9 @@ bool SameUserOrRoot(uid_t peer)
 int ConnectToWatch(const std::string &path, std::string *why)
 {
     why->clear();
-    sockaddr_un address;
-    if (!fillAddress(path, &address))
-        return -1;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = connectTo(path);
     if (fd < 0)
         return -1;
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
     uid_t peer = 0;
     if (!PeerUid(fd, &peer) || !SameUserOrRoot(peer)) {
         *why = "the socket " + path + " belongs to another user's process";
