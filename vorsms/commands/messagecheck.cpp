@@ -1,0 +1,57 @@
+#include "messagecheck.h"
+
+#include "messagesignature.h"
+#include "numberrule.h"
+#include "windows1252.h"
+
+#include <stdexcept>
+
+namespace {
+
+void checkNumbers(const TMessageRequest &request)
+{
+    if (request.recipients.empty())
+        throw std::invalid_argument("no recipient: give at least one --to DIGITS");
+    if (!request.centre.empty() && !IsDialableNumber(request.centre))
+        throw std::invalid_argument("--centre \"" + request.centre + "\" must hold digits only (no leading \"+\", "
+                                    "no blanks), at most 15");
+    for (const std::string &number : request.recipients)
+        if (!IsDialableNumber(number))
+            throw std::invalid_argument("--to \"" + number + "\" must hold digits only (no leading \"+\", "
+                                        "no blanks), at least 1 and at most 15");
+}
+
+}  // namespace
+
+std::vector<TAddressedMessage> EncodedMessages(const TMessageRequest &request, unsigned char firstReference)
+{
+    checkNumbers(request);
+    QString text = request.text;
+    if (request.signature)
+        text += QString::fromStdString(Windows1252ToUtf8(MessageSignature));
+    const std::string utf8 = text.toStdString();
+
+    std::vector<TAddressedMessage> messages;
+    unsigned char reference = firstReference;
+    for (const std::string &number : request.recipients) {
+        TAddressedMessage m;
+        m.number = number;
+        m.reference = reference++;
+        try {
+            m.encoded = EncodeSms(utf8, request.centre, number, request.encoding, request.maxParts, m.reference);
+        } catch (const std::invalid_argument &e) {
+            // The encoder's words, with the option that changes the outcome.
+            std::string why = e.what();
+            if (request.encoding == TSmsEncoding::Gsm7 && why.rfind("not in the GSM", 0) == 0)
+                why = "--encoding gsm: an SMS in the GSM 7-bit alphabet cannot carry these characters: " +
+                      why.substr(why.find(':') + 2);
+            else if (why.rfind("the text needs", 0) == 0)
+                why = (request.signature ? "with its signature " : "") + why + " (--max-parts " +
+                      std::to_string(request.maxParts) + ")";
+            throw std::invalid_argument(why);
+        }
+        messages.push_back(std::move(m));
+    }
+    return messages;
+}
+
