@@ -4,6 +4,8 @@
 // Input is UTF-8; nothing here knows about windows, ports or the session.
 #pragma once
 
+#include "submitpdu.h"
+
 #include <string>
 #include <vector>
 
@@ -18,10 +20,9 @@ constexpr int SmsPartUcs2Units = 67;
 // The part count and the part number are one octet each.
 constexpr int SmsMostParts = 255;
 
-struct TSmsPart {
-    std::string pdu;     // centre part + TPDU, upper-case hex
-    int octetCount = 0;  // the AT+CMGS length: TPDU octets, centre part excluded
-};
+// One part as written by the codec's SMS-SUBMIT writer: the centre part +
+// TPDU as upper-case hex, and the AT+CMGS length (TPDU octets only).
+using TSmsPart = TSubmitPdu;
 
 struct TEncodedMessage {
     TSmsEncoding used = TSmsEncoding::Gsm7;  // never Auto

@@ -2,7 +2,6 @@
 
 #include "messagesignature.h"
 #include "numberrule.h"
-#include "windows1252.h"
 
 #include <stdexcept>
 
@@ -26,10 +25,7 @@ void checkNumbers(const TMessageRequest &request)
 std::vector<TAddressedMessage> EncodedMessages(const TMessageRequest &request, unsigned char firstReference)
 {
     checkNumbers(request);
-    QString text = request.text;
-    if (request.signature)
-        text += QString::fromStdString(Windows1252ToUtf8(MessageSignature));
-    const std::string utf8 = text.toStdString();
+    const std::string utf8 = WithSignature(request.text.toStdString(), request.signature);
 
     std::vector<TAddressedMessage> messages;
     unsigned char reference = firstReference;

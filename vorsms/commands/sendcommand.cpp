@@ -9,7 +9,6 @@
 #include "phonesession.h"
 #include "reportrouting.h"
 #include "sendjson.h"
-#include "windows1252.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -266,10 +265,7 @@ private:
     // The message text as each recipient gets it, signature included.
     std::string text() const
     {
-        QString t = options_.message.text;
-        if (options_.message.signature)
-            t += QString::fromStdString(Windows1252ToUtf8(MessageSignature));
-        return t.toStdString();
+        return WithSignature(options_.message.text.toStdString(), options_.message.signature);
     }
 
     void report(const TDeliveryReport &r)

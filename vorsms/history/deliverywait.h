@@ -4,19 +4,19 @@
 // of 0x20..0x3F (the centre still trying) settles nothing.
 #pragma once
 
-#include "history.h"
+#include "deliveryreport.h"
+#include "numberrule.h"
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
-// An SMS-STATUS-REPORT from a +CDS or a stored one, centre part first or
-// not; false when the hex is no status report.
-bool ReadDeliveryReport(const std::string &hex, TDeliveryReport *report);
-
-// The same number written with or without "+", or in a national form with
-// a leading 0 for the country code.
-bool SameRecipient(const std::string &a, const std::string &b);
+// A report's TP-RA and an awaited number are one recipient by the codec's
+// number rule, the one the history matches its reports by.
+inline bool SameRecipient(const std::string &a, const std::string &b)
+{
+    return SameNumber(a, b);
+}
 
 struct TDeliveryVerdict {
     enum class TState {

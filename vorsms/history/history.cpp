@@ -1,10 +1,10 @@
 #include "history.h"
 
-#include "historynumbers.h"
 #include "historypath.h"
 #include "historyschema.h"
 #include "historysql.h"
 #include "historytime.h"
+#include "numberrule.h"
 
 #include <sqlite3.h>
 

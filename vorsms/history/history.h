@@ -5,6 +5,8 @@
 // send can write at once from two processes. Bound parameters only.
 #pragma once
 
+#include "deliveryreport.h"
+
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -34,18 +36,6 @@ struct TSentMessage {
     std::string text;       // UTF-8, signature included
     std::string encoding;   // "gsm" or "ucs2"
     std::vector<THistoryPart> parts;
-};
-
-// An SMS-STATUS-REPORT (TS 23.040 9.2.2.3), as the codec read it.
-struct TDeliveryReport {
-    std::string recipient;      // TP-RA as digits, "+" first when international
-    int reference = -1;         // TP-MR
-    std::string centreTime;     // TP-SCTS, ISO 8601 with offset
-    std::string dischargeTime;  // TP-DT, ISO 8601 with offset
-    int status = 0;             // TP-ST
-    std::string statusText;     // TP-ST in words
-    bool delivered = false;     // TP-ST 0x00..0x1F: the message reached the recipient
-    bool final = true;          // false for 0x20..0x3F: the centre is still trying
 };
 
 struct TReceivedMessage {
@@ -98,8 +88,8 @@ public:
     // One message to one recipient with all its parts; its id.
     std::int64_t RecordSent(const TSentMessage &message);
     // The report, matched to the newest sent part with that reference whose
-    // recipient is the same number (digits compared, "+" and a national
-    // form aside); kept unmatched otherwise, for a later match. True when it
+    // recipient is the same number (NumberKey of numberrule.h: the last nine
+    // digits); kept unmatched otherwise, for a later match. True when it
     // matched.
     bool RecordReport(const TDeliveryReport &report);
     // The same message read twice (sender, centre time and text) is one row.

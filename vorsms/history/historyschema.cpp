@@ -1,8 +1,8 @@
 #include "historyschema.h"
 
-#include "historynumbers.h"
 #include "historysql.h"
 #include "historytime.h"
+#include "numberrule.h"
 
 #include <sqlite3.h>
 

@@ -1,26 +1,6 @@
 #include "inboxhistory.h"
 
 #include "console.h"
-#include "deliverystatus.h"
-
-namespace {
-
-TDeliveryReport report(const TInboxMessage &m)
-{
-    TDeliveryReport r;
-    r.recipient = m.sender.toStdString();
-    r.reference = m.reference;
-    r.centreTime = m.time.toStdString();
-    r.dischargeTime = m.discharged.toStdString();
-    r.status = m.reportStatus;
-    r.statusText = m.outcomeWords.toStdString();
-    const TDeliveryClass outcome = DeliveryClassOf(m.reportStatus);
-    r.delivered = outcome == TDeliveryClass::Delivered;
-    r.final = outcome != TDeliveryClass::StillTrying;
-    return r;
-}
-
-}  // namespace
 
 void RecordInbox(THistory &history, const QList<TInboxMessage> &messages)
 {
@@ -37,7 +17,7 @@ void RecordInbox(THistory &history, const QList<TInboxMessage> &messages)
             r.parts = m.partsTotal;
             history.RecordReceived(r);
         } else if (m.kind == TInboxKind::Report && m.reportStatus >= 0) {
-            history.RecordReport(report(m));
+            history.RecordReport(m.report);
         }
     }
 }

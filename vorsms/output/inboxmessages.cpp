@@ -74,11 +74,12 @@ TInboxMessage fromPart(const TPart &p)
     for (const std::string &note : p.pdu.notes)
         m.notes << QString::fromStdString(note);
     if (m.kind == TInboxKind::Report) {
-        m.reference = p.pdu.reference;
-        m.reportStatus = p.pdu.status;
-        m.outcome = QLatin1String(DeliveryClassName(DeliveryClassOf(p.pdu.status)));
-        m.outcomeWords = QString::fromStdString(DeliveryStatusWords(p.pdu.status));
-        m.discharged = isoTime(p.pdu.dischargeTimeOctets);
+        m.report = DeliveryReportOf(p.pdu);
+        m.reference = m.report.reference;
+        m.reportStatus = m.report.status;
+        m.outcome = QLatin1String(DeliveryClassName(DeliveryClassOf(m.report.status)));
+        m.outcomeWords = QString::fromStdString(m.report.statusText);
+        m.discharged = QString::fromStdString(m.report.dischargeTime);
         if (!p.pdu.userData.present)
             m.text.clear();
     }

@@ -5,6 +5,7 @@
 // an SMS-STATUS-REPORT as the report on a message sent earlier.
 #pragma once
 
+#include "deliveryreport.h"
 #include "storedlisting.h"
 
 #include <QList>
@@ -36,6 +37,7 @@ struct TInboxMessage {
     QString outcome;        // delivered, still trying, permanent error, given up, reserved
     QString outcomeWords;   // "received by the recipient", "validity period expired", ...
     QString discharged;     // TP-DT as ISO 8601; time is then the centre's TP-SCTS
+    TDeliveryReport report; // the same, as the history and a send's wait keep it
 };
 
 QList<TInboxMessage> InboxMessages(const std::vector<TStoredPdu> &stored);
