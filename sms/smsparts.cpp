@@ -53,8 +53,9 @@ void checkNumber(const std::string &number, const char *what, bool mayBeEmpty)
     if (number.empty() && mayBeEmpty)
         return;
     if (!IsDigitString(number, MaxAddressDigits))
-        throw std::invalid_argument(std::string("the ") + what + " number must be 1 to "
-                                    + std::to_string(MaxAddressDigits) + " digits, not \"" + number + "\"");
+        throw ESmsRefused(ESmsRefused::TKind::BadNumber, std::string("the ") + what + " number must be 1 to " +
+                                                             std::to_string(MaxAddressDigits) + " digits, not \"" +
+                                                             number + "\"");
 }
 
 std::string characterList(const std::vector<char32_t> &chars)
@@ -138,8 +139,13 @@ TEncodedMessage EncodeSms(const std::string &utf8Text, const std::string &centre
     checkNumber(centre, "service centre", true);
     checkNumber(recipient, "recipient", false);
     if (maxParts < 1)
-        throw std::invalid_argument("the part limit must be at least 1");
-    const std::vector<char32_t> text = DecodeUtf8(utf8Text);
+        throw ESmsRefused(ESmsRefused::TKind::BadLimit, "the part limit must be at least 1");
+    std::vector<char32_t> text;
+    try {
+        text = DecodeUtf8(utf8Text);
+    } catch (const std::invalid_argument &e) {
+        throw ESmsRefused(ESmsRefused::TKind::BadText, e.what());
+    }
 
     TEncodedMessage m;
     TUnits t;
@@ -147,7 +153,11 @@ TEncodedMessage EncodeSms(const std::string &utf8Text, const std::string &centre
         std::vector<char32_t> missing;
         t = gsmUnits(text, missing);
         if (!missing.empty() && encoding == TSmsEncoding::Gsm7)
-            throw std::invalid_argument("not in the GSM 7-bit alphabet: " + characterList(missing));
+        {
+            ESmsRefused e(ESmsRefused::TKind::NotInAlphabet, "not in the GSM 7-bit alphabet: " + characterList(missing));
+            e.characters = characterList(missing);
+            throw e;
+        }
         m.used = missing.empty() ? TSmsEncoding::Gsm7 : TSmsEncoding::Ucs2;
     } else {
         m.used = TSmsEncoding::Ucs2;
@@ -166,8 +176,13 @@ TEncodedMessage EncodeSms(const std::string &utf8Text, const std::string &centre
         ranges = splitAtCharacters(t, perPart);
     const int limit = std::min(maxParts, SmsMostParts);
     if (int(ranges.size()) > limit)
-        throw std::invalid_argument("the text needs " + std::to_string(ranges.size()) + " messages, more than "
-                                    + std::to_string(limit));
+    {
+        ESmsRefused e(ESmsRefused::TKind::TooManyParts, "the text needs " + std::to_string(ranges.size()) +
+                                                            " messages, more than " + std::to_string(limit));
+        e.partsNeeded = int(ranges.size());
+        e.partLimit = limit;
+        throw e;
+    }
 
     const bool concatenated = ranges.size() > 1;
     for (std::size_t i = 0; i < ranges.size(); ++i) {

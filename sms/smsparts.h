@@ -6,6 +6,7 @@
 
 #include "submitpdu.h"
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,24 @@ struct TEncodedMessage {
 // not 1..20 digits, text that is not UTF-8, Gsm7 asked for a text with
 // characters outside the alphabet (they are named), or more parts than
 // maxParts (or 255).
+// What EncodeSms refuses, as a value beside the words: callers that know
+// which option changes the outcome say so without reading the text.
+class ESmsRefused : public std::invalid_argument {
+public:
+    enum class TKind {
+        BadNumber,      // a number that is not 1..20 digits
+        BadText,        // not UTF-8
+        NotInAlphabet,  // Gsm7 asked for, characters outside it (characters names them)
+        TooManyParts,   // more parts than the limit (parts needed, limit)
+        BadLimit,       // a part limit below 1
+    };
+    ESmsRefused(TKind kind, const std::string &what) : std::invalid_argument(what), kind(kind) {}
+    TKind kind;
+    std::string characters;  // NotInAlphabet: "'€' (U+20AC), ..."
+    int partsNeeded = 0;     // TooManyParts
+    int partLimit = 0;       // TooManyParts
+};
+
 TEncodedMessage EncodeSms(const std::string &utf8Text, const std::string &centre,
                           const std::string &recipient, TSmsEncoding encoding, int maxParts,
                           unsigned char reference);

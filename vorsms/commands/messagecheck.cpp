@@ -35,16 +35,16 @@ std::vector<TAddressedMessage> EncodedMessages(const TMessageRequest &request, u
         m.reference = reference++;
         try {
             m.encoded = EncodeSms(utf8, request.centre, number, request.encoding, request.maxParts, m.reference);
-        } catch (const std::invalid_argument &e) {
+        } catch (const ESmsRefused &e) {
             // The encoder's words, with the option that changes the outcome.
-            std::string why = e.what();
-            if (request.encoding == TSmsEncoding::Gsm7 && why.rfind("not in the GSM", 0) == 0)
-                why = "--encoding gsm: an SMS in the GSM 7-bit alphabet cannot carry these characters: " +
-                      why.substr(why.find(':') + 2);
-            else if (why.rfind("the text needs", 0) == 0)
-                why = (request.signature ? "with its signature " : "") + why + " (--max-parts " +
-                      std::to_string(request.maxParts) + ")";
-            throw std::invalid_argument(why);
+            using K = ESmsRefused::TKind;
+            if (e.kind == K::NotInAlphabet)
+                throw std::invalid_argument(
+                    "--encoding gsm: an SMS in the GSM 7-bit alphabet cannot carry these characters: " + e.characters);
+            if (e.kind == K::TooManyParts)
+                throw std::invalid_argument(std::string(request.signature ? "with its signature " : "") + e.what() +
+                                            " (--max-parts " + std::to_string(request.maxParts) + ")");
+            throw;
         }
         messages.push_back(std::move(m));
     }
