@@ -89,8 +89,7 @@ public:
     ~TImpl()
     {
         release(false);
-        if (subscription_ > 0 && sharing_.reports)
-            sharing_.reports->Unsubscribe(subscription_);
+        subscription_.End();
     }
 
     // Turns the reports on when they are awaited, then sends. False when the
@@ -325,10 +324,7 @@ private:
     {
         done_ = true;
         deadline_.stop();
-        if (subscription_ > 0) {
-            sharing_.reports->Unsubscribe(subscription_);
-            subscription_ = 0;
-        }
+        subscription_.End();
         reports()->WhenIdle([this] { phone_.End(status_); });
     }
 
@@ -337,7 +333,7 @@ private:
     TConsole &console_;
     TWorkShared sharing_;
     std::string refusal_;  // bad input: said, and nothing written
-    int subscription_ = 0;  // to the watch's reports
+    TSubscription subscription_;  // to the watch's reports
     bool released_ = false;
     bool timesSet_ = false;
     TExchangeTimes savedTimes_;

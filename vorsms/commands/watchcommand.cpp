@@ -41,12 +41,8 @@ public:
         : phone_(phone), options_(options), shared_(shared), printer_(options.json),
           reports_(phone, [this](const TDeliveryReport &r) { report(r); })
     {
-        phone_.Session().Listen([this](const TUnsolicited &code) {
-            if (code.name == "+CMTI")
-                newMessage(code.line);
-            else if (code.name == "+CMT")
-                delivered(code);
-        });
+        newMessages_ = phone_.Session().Listen("+CMTI", [this](const TUnsolicited &code) { newMessage(code.line); });
+        delivered_ = phone_.Session().Listen("+CMT", [this](const TUnsolicited &code) { delivered(code); });
     }
 
     // ready runs once the phone is set up: the work of others may start.
@@ -168,6 +164,7 @@ private:
     TReportRouting reports_;
     std::vector<TStoredPdu> parts_;  // of messages not yet whole
     std::function<void()> ready_;
+    TSubscription newMessages_, delivered_;  // +CMTI and +CMT, heard while this lives
 };
 
 // The socket other commands reach the watch at; without one the watch goes

@@ -3,8 +3,6 @@
 #include "deliverywait.h"
 #include "memoryturns.h"
 
-#include <algorithm>
-
 namespace {
 
 // The first quoted field after the colon: "+CPMS: "SM",3,30,..." gives SM,
@@ -34,13 +32,9 @@ int lastNumber(const std::string &line)
 
 TReportRouting::TReportRouting(TPhoneSession &phone, TReport report) : phone_(phone)
 {
-    Subscribe(std::move(report));
-    phone_.Session().Listen([this](const TUnsolicited &code) {
-        if (code.name == "+CDS")
-            direct(code);
-        else if (code.name == "+CDSI")
-            stored(code);
-    });
+    first_ = Subscribe(std::move(report));
+    direct_ = phone_.Session().Listen("+CDS", [this](const TUnsolicited &code) { direct(code); });
+    stored_ = phone_.Session().Listen("+CDSI", [this](const TUnsolicited &code) { stored(code); });
 }
 
 void TReportRouting::Start(const std::string &mt, std::function<void(bool routed)> ready)
@@ -180,22 +174,11 @@ void TReportRouting::take(const std::string &hex, const std::string &where)
         phone_.Console().Complain("cannot read the status report of \"" + where + "\"");
         return;
     }
-    // A listener may unsubscribe as it takes its report.
-    const std::vector<std::pair<int, TReport>> listeners = listeners_;
-    for (const auto &[subscription, listener] : listeners)
-        if (std::any_of(listeners_.begin(), listeners_.end(), [&](const auto &l) { return l.first == subscription; }))
-            listener(report);
+    // A listener may end its subscription as it takes its report.
+    listeners_.Notify(report);
 }
 
-int TReportRouting::Subscribe(TReport report)
+TSubscription TReportRouting::Subscribe(TReport report)
 {
-    listeners_.emplace_back(++lastSubscription_, std::move(report));
-    return lastSubscription_;
-}
-
-void TReportRouting::Unsubscribe(int subscription)
-{
-    listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(),
-                                    [&](const auto &l) { return l.first == subscription; }),
-                     listeners_.end());
+    return listeners_.Add(std::move(report));
 }

@@ -9,6 +9,7 @@
 
 #include "history.h"
 #include "phonesession.h"
+#include "subscription.h"
 
 #include <deque>
 #include <functional>
@@ -34,9 +35,9 @@ public:
     // others share the phone.
     void SetMemoryTurns(TMemoryTurns *turns) { turns_ = turns; }
 
-    // Another listener of every report from now on; the number to stop it.
-    int Subscribe(TReport report);
-    void Unsubscribe(int subscription);
+    // Another listener of every report from now on, until the subscription
+    // ends.
+    [[nodiscard]] TSubscription Subscribe(TReport report);
 
     // f runs once nothing of ours is under way (an acknowledgement, a stored
     // report being read, deleted and the memory selected again): at once
@@ -51,8 +52,8 @@ private:
     void take(const std::string &hex, const std::string &where);
 
     TPhoneSession &phone_;
-    std::vector<std::pair<int, TReport>> listeners_;
-    int lastSubscription_ = 0;
+    TSubscribers<void(const TDeliveryReport &)> listeners_;
+    TSubscription first_;  // the report given to the constructor
     bool routed_ = false;
     TMemoryTurns *turns_ = nullptr;
     std::string refusal_;
@@ -62,4 +63,5 @@ private:
     bool reading_ = false;
     int underway_ = 0;  // our commands not yet answered, after Start
     std::vector<std::function<void()>> whenIdle_;
+    TSubscription direct_, stored_;  // +CDS and +CDSI, heard while this lives
 };
