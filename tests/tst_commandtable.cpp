@@ -102,6 +102,8 @@ private slots:
     void helpNamesItsOwnOptions();
     void jsonEveryLine_data();
     void jsonEveryLine();
+    void dialectChosen_data();
+    void dialectChosen();
 };
 
 void TestCommandTable::foreignOptionsRefused_data()
@@ -248,6 +250,45 @@ void TestCommandTable::jsonEveryLine()
     QString why;
     QVERIFY2(allJsonObjects(r.out, &why), qPrintable(why + "\n" + r.err));
     QVERIFY2(r.code == 0 || command == "delete", qPrintable(r.err));
+}
+
+// --dialect: a family by name writes nothing to find it out; auto asks the
+// maker and model first; a name no family has is refused before the port.
+void TestCommandTable::dialectChosen_data()
+{
+    QTest::addColumn<QString>("dialect");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("asked");  // AT+GMI and AT+GMM before the query
+    QTest::addColumn<QString>("err");
+    QTest::newRow("none") << QString() << 0 << false << QString();
+    QTest::newRow("huawei by name") << "huawei" << 0 << false << QString();
+    QTest::newRow("auto: the simulated phone is no family's")
+        << "auto" << 0 << true << "vorsms: speaking to the phone in the generic dialect\n";
+    QTest::newRow("a name no family has") << "nokia" << 2 << false
+                                          << "vorsms: invalid --dialect 'nokia': give auto, generic, huawei, wavecom, zte\n"
+                                             "Try 'vorsms --help' for more information.\n";
+}
+
+void TestCommandTable::dialectChosen()
+{
+    QFETCH(QString, dialect);
+    QFETCH(int, code);
+    QFETCH(bool, asked);
+    QFETCH(QString, err);
+    SimphoneProcess phone({"--profile", "instant"});
+    QVERIFY(!phone.path().isEmpty());
+    QStringList args{"query", "--port", phone.path(), "--direct", "imei"};
+    if (!dialect.isEmpty())
+        args << "--dialect" << dialect;
+    const VorsmsRun r = RunVorsms(args);
+    QCOMPARE(r.err, err);
+    QCOMPARE(r.code, code);
+    const QString log = phone.log();
+    QCOMPARE(log.contains("AT+GMI"), asked);
+    QCOMPARE(log.contains("AT+GMM"), asked);
+    QCOMPARE(log.contains("AT+CGSN"), code == 0);
+    if (asked)
+        QVERIFY(log.indexOf("AT+GMM") < log.indexOf("AT+CGSN"));
 }
 
 QTEST_GUILESS_MAIN(TestCommandTable)

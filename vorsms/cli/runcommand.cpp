@@ -2,6 +2,7 @@
 
 #include "arguments.h"
 #include "commandtable.h"
+#include "dialectchoice.h"
 #include "console.h"
 #include "handover.h"
 #include "historyfile.h"
@@ -72,6 +73,9 @@ int handTo(int watch, const TCommand &command, TWorkRequest request, std::unique
     }
     history.reset();
     request.encoded.clear();  // the watch encodes the message itself
+    if (!request.dialect.empty())
+        Complain("--dialect " + request.dialect + " is not handed to the watch of " + request.port +
+                 ": it speaks to the phone in the dialect it was started with");
     return HandOver(watch, request, request.port);
 }
 
@@ -84,9 +88,15 @@ int runHere(const TCommand &command, const TWorkRequest &request, THistory *hist
     TWorkShared shared;
     shared.port = request.port;
     shared.history = history;
-    const std::unique_ptr<TWork> work = command.start(request, own.Phone(), shared);
-    if (!work)
-        return 2;  // nothing under way: said, and nothing written
+    std::unique_ptr<TWork> work;
+    bool started = true;
+    SpeakDialect(own.Phone(), request.dialect, request.quiet, [&] {
+        // Nothing under way: said, and the work ended (with 2) through the session.
+        work = command.start(request, own.Phone(), shared);
+        started = work != nullptr;
+    });
+    if (!started)
+        return 2;
     return QCoreApplication::exec();
 }
 

@@ -1,6 +1,7 @@
 #include "usage.h"
 
 #include "commandtable.h"
+#include "dialects.h"
 
 namespace {
 
@@ -48,7 +49,10 @@ const char *const ExitStatus =
 
 std::string dialectLines()
 {
-    return "Device families (--dialect): generic.\n";  // DIALECTS-PENDING
+    std::string names;
+    for (const std::string &name : DialectNames())
+        names += (names.empty() ? "" : ", ") + name;
+    return "Device families (--dialect): " + names + "; auto chooses one from the phone's\nmaker and model.\n";
 }
 
 }  // namespace

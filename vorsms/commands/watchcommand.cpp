@@ -24,6 +24,7 @@
 #include "watchserver.h"
 #include "watchsocket.h"
 #include "commandtable.h"
+#include "dialectchoice.h"
 
 #include <QCoreApplication>
 
@@ -226,7 +227,8 @@ int runWatch(const TWorkRequest &options, THistory *history)
         phone.End(1);
     };
     listen(server, options);
-    watcher.Start([&server] { server.Ready(); });
+    SpeakDialect(phone, options.dialect, options.quiet,
+                 [&watcher, &server] { watcher.Start([&server] { server.Ready(); }); });
     const int status = QCoreApplication::exec();
     server.Stop();
     watcher.PrintIncomplete();

@@ -1,5 +1,7 @@
 #include "requestfields.h"
 
+#include "dialects.h"
+
 #include <QJsonArray>
 
 #include <algorithm>
@@ -83,7 +85,16 @@ void optLimit(const std::string &v, R &r)
         throw std::invalid_argument("invalid --limit '" + v + "': give a whole number, 0 for all");
     r.limit = std::stoi(v);
 }
-void optDialect(const std::string &v, R &r) { r.dialect = v; }
+void optDialect(const std::string &v, R &r)
+{
+    if (v != "auto" && !FindDialect(v)) {
+        std::string names;
+        for (const std::string &name : DialectNames())
+            names += ", " + name;
+        throw std::invalid_argument("invalid --dialect '" + v + "': give auto" + names);
+    }
+    r.dialect = v;
+}
 void optQuiet(const std::string &, R &r) { r.quiet = true; }
 
 // ---- a request handed to a watch -----------------------------------------
@@ -281,8 +292,8 @@ const std::vector<TFieldSpec> &FieldSpecs()
          "from DATE on (2026-12-16, local midnight, or\n2026-12-16T10:15:00+01:00)", nullptr, optSince},
         {F::Limit, "--limit", 0, "N", "the newest N (default 20, 0 all)", nullptr, optLimit},
         {F::Dialect, "--dialect", 0, "NAME",
-         "the device family the phone belongs to (see 'vorsms\n--help' for the names); default: chosen from "
-         "its\nmaker and model",
+         "the device family the phone belongs to (see 'vorsms\n--help' for the names), or auto: chosen from "
+         "its\nmaker and model (AT+GMI, AT+GMM); default: generic",
          nullptr, optDialect},
         {F::Quiet, "--quiet", 'q', nullptr, "no progress lines on standard error", "quiet", optQuiet, inQuiet,
          outQuiet},
