@@ -56,6 +56,7 @@ QStringList given(const TFieldSpec &s)
     if (s.value)
         args << (s.field == TField::Encoding ? QStringLiteral("gsm")
                  : s.field == TField::Memory ? QStringLiteral("SM")
+                 : s.field == TField::Dialect ? QStringLiteral("generic")
                                              : QStringLiteral("7"));
     return args;
 }

@@ -46,6 +46,12 @@ TCommandLine ParseCommandLine(int argc, char **argv)
         if (!help && !version && !spec)
             throw std::invalid_argument(arg.rfind("--", 0) == 0 ? "unrecognized option '" + name + "'"
                                                                  : "invalid option '" + arg + "'");
+        // After the command's name an option it does not take is said as
+        // such, before its value is judged.
+        if (spec && !line.name.empty())
+            if (const TCommand *command = CommandNamed(line.name); command && !takes(*command, spec->field))
+                throw std::invalid_argument(std::string(command->name) + ": " + spec->option +
+                                            " is not an option of " + command->name);
         if (help || version || !spec->value) {
             if (inlineValue)
                 throw std::invalid_argument("option '" + name + "' doesn't allow an argument");
