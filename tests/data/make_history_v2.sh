@@ -46,14 +46,14 @@ run send --port "$PORT" --no-signature --to 999 "No prompt"
 stopphone
 # The link goes away while the result is awaited.
 phone --result-delay 5000
-run send --port "$PORT" --no-signature --to 1234 "Cut off" & VP=$!
+"$V" send --port "$PORT" --no-signature --to 1234 "Cut off" --history "$OUT" & VP=$!
 sleep 1.5; stopphone; wait $VP
 # Reports after the send ended, read by a watch: one matched, one for a
 # message sent without the history (kept unmatched).
 phone --report late=2500
 run send --port "$PORT" --no-signature --to 4321 "Reported later"
 "$V" send --port "$PORT" --no-signature --no-history --to 5678 "Not recorded"
-run watch --port "$PORT" & WP=$!
+"$V" watch --port "$PORT" --history "$OUT" & WP=$!
 sleep 3; kill -INT $WP; wait $WP
 stopphone
 # Received messages read by list, twice (no new rows).
