@@ -34,7 +34,29 @@ bool isBodyEcho(const std::string &line, const TCommandRequest &request)
 
 }  // namespace
 
-TCommandDriver::TCommandDriver(TWrite write, TClock clock) : write_(std::move(write)), clock_(std::move(clock)) {}
+TCommandDriver::TCommandDriver(TWrite write, TClock clock, const TDialect &dialect)
+    : write_(std::move(write)), clock_(std::move(clock)), scanner_(dialect), dialect_(&dialect)
+{
+}
+
+void TCommandDriver::SetDialect(const TDialect &dialect)
+{
+    dialect_ = &dialect;
+    scanner_.SetDialect(dialect);
+}
+
+TSubscription TCommandDriver::Listen(const std::string &name, TListener listener)
+{
+    return listeners_.Add([name, listener = std::move(listener)](const TUnsolicited &code) {
+        if (code.name == name)
+            listener(code);
+    });
+}
+
+TSubscription TCommandDriver::ListenToAll(TListener listener)
+{
+    return listeners_.Add(std::move(listener));
+}
 
 void TCommandDriver::Queue(TCommandRequest request)
 {
@@ -131,9 +153,12 @@ void TCommandDriver::OnReply(const TPhoneReply &reply)
     if (awaitingPdu_) {
         if (reply.kind == TPhoneReply::TKind::Prompt)
             return;
-        awaitingPdu_ = nullptr;
-        pending_.pdu = reply.line;
-        dispatch(pending_);
+        awaitingPdu_ = false;
+        TUnsolicited code = std::move(pending_);
+        pending_ = TUnsolicited{};
+        code.pdu = reply.line;
+        if (pendingHeard_)
+            dispatch(code);
         return;
     }
     if (reply.kind == TPhoneReply::TKind::Prompt) {
@@ -150,14 +175,14 @@ void TCommandDriver::OnReply(const TPhoneReply &reply)
     }
     const bool ours = current_ && !current_->pause;
     const std::string command = ours ? current_->request.line : std::string();
-    if (const TUnsolicitedCode *code = FindUnsolicited(reply.line, command)) {
-        const std::size_t colon = reply.line.find(':');
-        TUnsolicited u{code->name[0] == '^' && code->name[1] == 0 ? reply.line.substr(0, colon) : code->name,
-                       reply.line, {}};
+    if (const TUnsolicitedCode *code = dialect_->FindUnsolicited(reply.line, command)) {
+        TUnsolicited u{LineName(reply.line), reply.line, {}};
+        const bool heard = code->use == TUnsolicitedCode::TUse::Route;
         if (code->withPdu) {
-            awaitingPdu_ = code;
+            awaitingPdu_ = true;
+            pendingHeard_ = heard;
             pending_ = std::move(u);
-        } else {
+        } else if (heard) {
             dispatch(u);
         }
         return;
@@ -339,7 +364,7 @@ void TCommandDriver::NewLink()
     echoOn_ = echoSeen_ = resync_ = awaitEcho_ = false;
     foreign_ = 0;
     foreignUntil_ = -1;
-    awaitingPdu_ = nullptr;
+    awaitingPdu_ = false;
 }
 
 void TCommandDriver::end(TCommandAnswer::TEnd how)
@@ -369,6 +394,5 @@ void TCommandDriver::end(TCommandAnswer::TEnd how)
 
 void TCommandDriver::dispatch(const TUnsolicited &code)
 {
-    for (const TListener &l : listeners_)
-        l(code);
+    listeners_.Notify(code);
 }

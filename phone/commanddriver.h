@@ -3,9 +3,10 @@
 // command runs may abort it), the others queued in order; a time-out per
 // command; the "> " prompt of a command that takes a body after it (AT+CMGS,
 // TS 27.005 3.5.1); and the unsolicited result codes, which never become part
-// of an answer wherever they fall. Plain C++, no Qt, no port: the caller
-// gives the function that writes to the line and the clock, and feeds the
-// bytes that arrive and the passing of time.
+// of an answer wherever they fall, each heard by those listening to its
+// name. Which lines are which, the device's dialect says (dialects/). Plain
+// C++, no Qt, no port: the caller gives the function that writes to the line
+// and the clock, and feeds the bytes that arrive and the passing of time.
 #pragma once
 
 #include <deque>
@@ -16,8 +17,10 @@
 #include <string_view>
 #include <vector>
 
+#include "dialects.h"
 #include "replyscanner.h"
 #include "sendplan.h"
+#include "subscription.h"
 #include "unsolicitedcodes.h"
 
 // How a command ended, and what the phone said to it.
@@ -71,7 +74,14 @@ public:
     // clock gives a monotonic time in milliseconds.
     using TWrite = std::function<void(const std::string &bytes)>;
     using TClock = std::function<TMillis()>;
-    TCommandDriver(TWrite write, TClock clock);
+    // The dialect lives longer than the driver (those of dialects.h do).
+    TCommandDriver(TWrite write, TClock clock, const TDialect &dialect = GenericDialect());
+    TCommandDriver(TWrite write, TClock clock, const TDialect &&dialect) = delete;
+
+    // From the next line on.
+    void SetDialect(const TDialect &dialect);
+    void SetDialect(const TDialect &&dialect) = delete;
+    const TDialect &Dialect() const { return *dialect_; }
 
     // Queues the command; it is written at once when the line is free. Its
     // done runs once, when it has ended (inside this call only when the write
@@ -106,9 +116,13 @@ public:
     // Nothing of ours on the line or queued.
     bool Idle() const { return !current_ && queue_.empty(); }
 
-    // Every unsolicited result code, whenever it comes.
+    // The unsolicited result code of this name ("+CMTI", "^RSSI", "NO
+    // CARRIER"), each time it comes, until the subscription ends; a code the
+    // dialect passes over is heard by no one.
     using TListener = std::function<void(const TUnsolicited &code)>;
-    void Listen(TListener listener) { listeners_.push_back(std::move(listener)); }
+    [[nodiscard]] TSubscription Listen(const std::string &name, TListener listener);
+    // Every unsolicited result code the dialect routes, whatever its name.
+    [[nodiscard]] TSubscription ListenToAll(TListener listener);
 
 private:
     enum class TState {
@@ -139,7 +153,7 @@ private:
 
     TWrite write_;
     TClock clock_;
-    TReplyScanner scanner_;
+    TReplyScanner scanner_;  // reads as dialect_ says
     std::deque<TItem> queue_;
     std::unique_ptr<TItem> current_;
     TCommandAnswer answer_;
@@ -158,7 +172,9 @@ private:
     bool echoSeen_ = false;   // the command on the line has been echoed
     bool resync_ = false;     // the previous command was given up on
     bool awaitEcho_ = false;  // drop what comes before this command's echo
-    const TUnsolicitedCode *awaitingPdu_ = nullptr;  // a +CMT / +CDS header came, its PDU line is next
+    const TDialect *dialect_;
+    bool awaitingPdu_ = false;  // a +CMT / +CDS header came, its PDU line is next
+    bool pendingHeard_ = false;  // and listeners hear it with the PDU
     TUnsolicited pending_;
-    std::vector<TListener> listeners_;
+    TSubscribers<void(const TUnsolicited &)> listeners_;
 };

@@ -2,7 +2,8 @@
 // listens to every chunk the serial layer announces, runs the command driver
 // over them and over the passing of time (one single-shot timer, armed only
 // while something waits), and offers the exchanges both programs use: a
-// command and its answer, the SMS submission, the unsolicited result codes.
+// command and its answer, the SMS submission, the unsolicited result codes,
+// all read in the device's one dialect.
 // Nothing here blocks: writes go to the serial layer's buffer.
 #pragma once
 
@@ -60,8 +61,23 @@ public:
     // what happened up to here.
     TSendReport Abandon(const std::string &why);
 
-    // Every unsolicited result code the phone sends.
-    void Listen(TCommandDriver::TListener listener) { driver_.Listen(std::move(listener)); }
+    // The unsolicited result code of this name ("+CMTI", "+CDS") each time
+    // the phone sends it, until the subscription ends; ListenToAll: every
+    // one the dialect routes.
+    [[nodiscard]] TSubscription Listen(const std::string &name, TCommandDriver::TListener listener)
+    {
+        return driver_.Listen(name, std::move(listener));
+    }
+    [[nodiscard]] TSubscription ListenToAll(TCommandDriver::TListener listener)
+    {
+        return driver_.ListenToAll(std::move(listener));
+    }
+
+    // How the phone's lines are read: the generic dialect until another is
+    // given (one of dialects.h, or any that lives longer than the session).
+    void SetDialect(const TDialect &dialect) { driver_.SetDialect(dialect); }
+    void SetDialect(const TDialect &&dialect) = delete;
+    const TDialect &Dialect() const { return driver_.Dialect(); }
 
     // A write the line did not take while no command of the session's was on
     // it (the window's own command lines).

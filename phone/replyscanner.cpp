@@ -1,7 +1,5 @@
 #include "replyscanner.h"
 
-#include <cstdlib>
-
 namespace {
 
 std::string trimmed(const std::string &s)
@@ -15,53 +13,11 @@ std::string trimmed(const std::string &s)
     return s.substr(b, e - b);
 }
 
-bool startsWith(const std::string &s, std::string_view prefix)
-{
-    return s.compare(0, prefix.size(), prefix) == 0;
-}
-
-// "<n>" of "+CMS ERROR: <n>"; -1 when the phone gave a text (AT+CMEE=2).
-int errorNumber(const std::string &rest)
-{
-    const std::string t = trimmed(rest);
-    if (t.empty() || t.size() > 5)
-        return -1;
-    for (char c : t)
-        if (c < '0' || c > '9')
-            return -1;
-    return std::atoi(t.c_str());
-}
-
 }  // namespace
 
-bool ParseFinalResult(const std::string &raw, TFinalResult &result)
+bool ParseFinalResult(const std::string &line, TFinalResult &result)
 {
-    using K = TFinalResult::TKind;
-    const std::string line = trimmed(raw);
-    result = TFinalResult{};
-    result.line = line;
-    if (line == "OK") {
-        result.kind = K::Ok;
-        return true;
-    }
-    if (line == "ERROR") {
-        result.kind = K::Error;
-        return true;
-    }
-    if (startsWith(line, "+CMS ERROR:") || startsWith(line, "+CME ERROR:")) {
-        result.kind = line[3] == 'S' ? K::CmsError : K::CmeError;
-        result.code = errorNumber(line.substr(11));
-        return true;
-    }
-    // V.250 finals of a call, and one USB modem family's own.
-    static const char *const others[] = {"NO CARRIER", "BUSY", "NO ANSWER", "NO DIALTONE",
-                                         "COMMAND NOT SUPPORT", "TOO MANY PARAMETERS"};
-    for (const char *o : others)
-        if (line == o) {
-            result.kind = K::Other;
-            return true;
-        }
-    return false;
+    return GenericDialect().ParseFinal(line, result);
 }
 
 void TReplyScanner::Reset()
@@ -84,10 +40,10 @@ void TReplyScanner::Feed(std::string_view bytes, std::vector<TPhoneReply> &out)
         line_.push_back(c);
         // The prompt has no line end: it is complete as soon as its blank is
         // here, at the start of a line (TS 27.005 3.5.1).
-        if (!overflow_ && line_ == "> ") {
+        if (!overflow_ && dialect_->IsInlinePrompt(line_)) {
             TPhoneReply r;
             r.kind = TPhoneReply::TKind::Prompt;
-            r.line = line_;
+            r.line = "> ";
             out.push_back(std::move(r));
             line_.clear();
         }
@@ -105,14 +61,15 @@ void TReplyScanner::endLine(std::vector<TPhoneReply> &out)
     line_.clear();
     if (r.line.empty())
         return;
-    // A bare ">" line: the prompt of devices outside TS 27.005 (SIMCom A76xx).
-    if (!overflow && r.line == ">") {
+    // A prompt on a line of its own: a bare ">" from devices outside TS
+    // 27.005 (SIMCom A76xx).
+    if (!overflow && dialect_->IsPromptLine(r.line)) {
         r.kind = TPhoneReply::TKind::Prompt;
         r.line = "> ";
         out.push_back(std::move(r));
         return;
     }
-    if (!overflow && ParseFinalResult(r.line, r.final))
+    if (!overflow && dialect_->ParseFinal(r.line, r.final))
         r.kind = TPhoneReply::TKind::Final;
     out.push_back(std::move(r));
 }

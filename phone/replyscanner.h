@@ -1,7 +1,8 @@
 // Reads the phone's reply stream as the AT command set frames it (ITU-T
 // V.250 5.7, TS 27.005 3.5.1): lines ended by CR and/or LF, the final result
-// codes, and the "> " prompt that has no line end after it. The bytes may
-// come split at any point; the replies found never depend on where.
+// codes, and the "> " prompt that has no line end after it, as the device's
+// dialect has them. The bytes may come split at any point; the replies found
+// never depend on where.
 // Plain C++, no Qt, no port: the session feeds it what the line delivers.
 #pragma once
 
@@ -9,19 +10,8 @@
 #include <string_view>
 #include <vector>
 
-// A final result code: the phone has finished with the command line.
-struct TFinalResult {
-    enum class TKind {
-        Ok,        // "OK"
-        Error,     // "ERROR"
-        CmsError,  // "+CMS ERROR: <n>" (TS 27.005 3.2.5)
-        CmeError,  // "+CME ERROR: <n>" (TS 27.007 9.2)
-        Other,     // another final that is a failure: "NO CARRIER", "COMMAND NOT SUPPORT", ...
-    };
-    TKind kind = TKind::Ok;
-    int code = -1;     // the number of a +CMS / +CME ERROR, -1 when it came as text
-    std::string line;  // the line as received, blanks trimmed
-};
+#include "dialects.h"
+#include "finalresult.h"
 
 struct TPhoneReply {
     enum class TKind {
@@ -34,11 +24,21 @@ struct TPhoneReply {
     TFinalResult final;
 };
 
-// The final result code a line is, or false for any other line.
+// The final result code a line is in the generic dialect, or false for any
+// other line.
 bool ParseFinalResult(const std::string &line, TFinalResult &result);
 
 class TReplyScanner {
 public:
+    TReplyScanner() : dialect_(&GenericDialect()) {}
+    // The dialect lives longer than the scanner (those of dialects.h do).
+    explicit TReplyScanner(const TDialect &dialect) : dialect_(&dialect) {}
+    explicit TReplyScanner(const TDialect &&dialect) = delete;
+    // From the next byte on; a line half received stays.
+    void SetDialect(const TDialect &dialect) { dialect_ = &dialect; }
+    void SetDialect(const TDialect &&dialect) = delete;
+    const TDialect &Dialect() const { return *dialect_; }
+
     // Appends the replies completed by these bytes to out, in order.
     void Feed(std::string_view bytes, std::vector<TPhoneReply> &out);
     // Forgets a partly received line (a new link starts clean).
@@ -51,6 +51,7 @@ public:
 private:
     void endLine(std::vector<TPhoneReply> &out);
 
+    const TDialect *dialect_;
     std::string line_;
     bool overflow_ = false;  // the current line passed MaxLine
 };

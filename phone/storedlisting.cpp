@@ -60,7 +60,7 @@ bool startsWithNoCase(const std::string &s, const char *prefix)
 
 bool hasPrefix(const std::string &s, const char *prefix) { return s.rfind(prefix, 0) == 0; }
 
-enum class THeader { None, Listed, Read };
+enum class THeader { None, Listed, Read, Delivered };
 
 THeader headerKind(const std::string &line)
 {
@@ -103,6 +103,15 @@ struct TLayout {
 
 bool layout(THeader kind, std::size_t count, TLayout &at)
 {
+    if (kind == THeader::Delivered) {
+        if (count == 2)
+            at = {-1, -1, 1};  // alpha, length
+        else if (count == 1)
+            at = {-1, -1, 0};  // the length only
+        else
+            return false;
+        return true;
+    }
     if (kind == THeader::Listed) {
         if (count == 4)
             at = {0, 1, 3};  // index, stat, alpha, length
@@ -249,6 +258,19 @@ std::vector<TStoredPdu> ReadStoredListing(const std::vector<std::string> &inform
         out.push_back(std::move(m));
     }
     return out;
+}
+
+TStoredPdu ReadDeliveredPdu(const std::string &header, const std::string &pduLine)
+{
+    TStoredPdu m;
+    const std::string line = withoutBlanks(header);
+    if (!startsWithNoCase(line, "+CMT:")) {
+        m.error = "unexpected line \"" + line + "\"";
+        return m;
+    }
+    if (readHeader(line, THeader::Delivered, m))
+        readPdu(pduLine, m);
+    return m;
 }
 
 int NewMessageIndex(const std::string &line, std::string *memory)

@@ -37,6 +37,11 @@ struct TStoredPdu {
 // one comes back as an entry of its own (index -1) with its error.
 std::vector<TStoredPdu> ReadStoredListing(const std::vector<std::string> &information);
 
+// A message the phone hands over at once instead of storing it (TS 27.005
+// 3.4.1, AT+CNMI <mt> 2): "+CMT: [<alpha>],<length>" and its PDU line. Stored
+// nowhere, so no index and no status (-1 both).
+TStoredPdu ReadDeliveredPdu(const std::string &header, const std::string &pduLine);
+
 // The index of a "+CMTI: <mem>,<index>" line (TS 27.005 3.4.1), -1 for other lines.
 int NewMessageIndex(const std::string &line, std::string *memory = nullptr);
 

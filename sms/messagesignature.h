@@ -6,3 +6,7 @@
 
 extern const char *const ProductWebAddress;
 extern const std::string MessageSignature;
+
+// The UTF-8 text a recipient gets: utf8Text, then the signature (as UTF-8)
+// when signature is set.
+std::string WithSignature(const std::string &utf8Text, bool signature);

@@ -14,3 +14,26 @@ bool IsDialableNumber(const std::string &number)
 {
     return IsDigitString(number, MaxNumberDigits);
 }
+
+std::string NumberKey(const std::string &number)
+{
+    std::string digits;
+    for (char c : number)
+        if (c >= '0' && c <= '9')
+            digits += c;
+    // An alphanumeric sender has no digits: its name, whatever the case
+    // the user types it in.
+    if (digits.empty()) {
+        std::string name = number;
+        for (char &c : name)
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        return name;
+    }
+    return digits.size() > NumberKeyDigits ? digits.substr(digits.size() - NumberKeyDigits) : digits;
+}
+
+bool SameNumber(const std::string &a, const std::string &b)
+{
+    return NumberKey(a) == NumberKey(b);
+}

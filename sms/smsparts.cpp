@@ -2,9 +2,9 @@
 
 #include "addressfield.h"
 #include "gsmalphabet.h"
-#include "hexoctets.h"
 #include "numberrule.h"
 #include "septetpacking.h"
+#include "submitpdu.h"
 #include "ucs2text.h"
 #include "userdataheader.h"
 
@@ -38,12 +38,12 @@ std::vector<std::pair<std::size_t, std::size_t>> splitAtCharacters(const TUnits 
 }
 
 // TS 23.040 9.1.2.3, for digits already checked.
-std::string semiOctetHex(const std::string &digits)
+std::vector<unsigned char> semiOctets(const std::string &digits)
 {
     std::vector<unsigned char> nibbles;
     for (const char c : digits)
         nibbles.push_back(static_cast<unsigned char>(c - '0'));
-    return HexOctets(PackSemiOctets(nibbles));
+    return PackSemiOctets(nibbles);
 }
 
 void checkNumber(const std::string &number, const char *what, bool mayBeEmpty)
@@ -53,8 +53,9 @@ void checkNumber(const std::string &number, const char *what, bool mayBeEmpty)
     if (number.empty() && mayBeEmpty)
         return;
     if (!IsDigitString(number, MaxAddressDigits))
-        throw std::invalid_argument(std::string("the ") + what + " number must be 1 to "
-                                    + std::to_string(MaxAddressDigits) + " digits, not \"" + number + "\"");
+        throw ESmsRefused(ESmsRefused::TKind::BadNumber, std::string("the ") + what + " number must be 1 to " +
+                                                             std::to_string(MaxAddressDigits) + " digits, not \"" +
+                                                             number + "\"");
 }
 
 std::string characterList(const std::vector<char32_t> &chars)
@@ -105,28 +106,28 @@ TUnits ucs2Units(const std::vector<char32_t> &text)
 }
 
 // User data of one part: header (empty for a single message) then the units.
-// Returns the hex and sets udl to the TP-UDL value.
-std::string userData(TSmsEncoding used, const std::vector<unsigned char> &header,
-                     const std::vector<unsigned> &units, int &udl)
+// Returns the octets and sets udl to the TP-UDL value.
+std::vector<unsigned char> userData(TSmsEncoding used, const std::vector<unsigned char> &header,
+                                    const std::vector<unsigned> &units, int &udl)
 {
-    std::string hex;
-    for (const unsigned char o : header)
-        hex += HexOctet(o);
+    std::vector<unsigned char> octets = header;
     if (used == TSmsEncoding::Gsm7) {
         // The header fills whole septets; e.g. 6 octets = 48 bits, so one
         // fill bit and the text starts at septet 7 (TS 23.040 9.2.3.24).
         const int headerBits = int(header.size()) * 8;
         const int headerSeptets = (headerBits + 6) / 7;
         const std::vector<unsigned char> septets(units.begin(), units.end());
-        for (const unsigned char o : PackSeptets(septets, headerSeptets * 7 - headerBits))
-            hex += HexOctet(o);
+        const std::vector<unsigned char> packed = PackSeptets(septets, headerSeptets * 7 - headerBits);
+        octets.insert(octets.end(), packed.begin(), packed.end());
         udl = headerSeptets + int(units.size());  // in septets, header included (9.2.3.16)
     } else {
-        for (const unsigned u : units)
-            hex += HexOctet(u >> 8) + HexOctet(u);  // UCS-2 big-endian (TS 23.038 7)
+        for (const unsigned u : units) {  // UCS-2 big-endian (TS 23.038 7)
+            octets.push_back(static_cast<unsigned char>(u >> 8));
+            octets.push_back(static_cast<unsigned char>(u));
+        }
         udl = int(header.size()) + 2 * int(units.size());  // in octets (9.2.3.16)
     }
-    return hex;
+    return octets;
 }
 
 } // namespace
@@ -138,8 +139,13 @@ TEncodedMessage EncodeSms(const std::string &utf8Text, const std::string &centre
     checkNumber(centre, "service centre", true);
     checkNumber(recipient, "recipient", false);
     if (maxParts < 1)
-        throw std::invalid_argument("the part limit must be at least 1");
-    const std::vector<char32_t> text = DecodeUtf8(utf8Text);
+        throw ESmsRefused(ESmsRefused::TKind::BadLimit, "the part limit must be at least 1");
+    std::vector<char32_t> text;
+    try {
+        text = DecodeUtf8(utf8Text);
+    } catch (const std::invalid_argument &e) {
+        throw ESmsRefused(ESmsRefused::TKind::BadText, e.what());
+    }
 
     TEncodedMessage m;
     TUnits t;
@@ -147,7 +153,11 @@ TEncodedMessage EncodeSms(const std::string &utf8Text, const std::string &centre
         std::vector<char32_t> missing;
         t = gsmUnits(text, missing);
         if (!missing.empty() && encoding == TSmsEncoding::Gsm7)
-            throw std::invalid_argument("not in the GSM 7-bit alphabet: " + characterList(missing));
+        {
+            ESmsRefused e(ESmsRefused::TKind::NotInAlphabet, "not in the GSM 7-bit alphabet: " + characterList(missing));
+            e.characters = characterList(missing);
+            throw e;
+        }
         m.used = missing.empty() ? TSmsEncoding::Gsm7 : TSmsEncoding::Ucs2;
     } else {
         m.used = TSmsEncoding::Ucs2;
@@ -166,8 +176,13 @@ TEncodedMessage EncodeSms(const std::string &utf8Text, const std::string &centre
         ranges = splitAtCharacters(t, perPart);
     const int limit = std::min(maxParts, SmsMostParts);
     if (int(ranges.size()) > limit)
-        throw std::invalid_argument("the text needs " + std::to_string(ranges.size()) + " messages, more than "
-                                    + std::to_string(limit));
+    {
+        ESmsRefused e(ESmsRefused::TKind::TooManyParts, "the text needs " + std::to_string(ranges.size()) +
+                                                            " messages, more than " + std::to_string(limit));
+        e.partsNeeded = int(ranges.size());
+        e.partLimit = limit;
+        throw e;
+    }
 
     const bool concatenated = ranges.size() > 1;
     for (std::size_t i = 0; i < ranges.size(); ++i) {
@@ -180,30 +195,18 @@ TEncodedMessage EncodeSms(const std::string &utf8Text, const std::string &centre
         const std::vector<unsigned> units(t.units.begin() + std::ptrdiff_t(ranges[i].first),
                                           t.units.begin() + std::ptrdiff_t(ranges[i].second));
         int udl = 0;
-        const std::string ud = userData(m.used, header, units, udl);
-
-        // Service centre in front of the TPDU (TS 27.005 3.1, TS 24.011 8.2.5.2);
-        // a zero length leaves the phone's stored centre.
-        std::string centrePart = "00";
-        if (!centre.empty())
-            centrePart = HexOctet(unsigned(centre.size() + 1) / 2 + 1)  // type octet + address octets
-                         + "91"                                          // international, E.164
-                         + semiOctetHex(centre);
-        std::string tpdu;
-        tpdu += concatenated ? "F1" : "B1";   // TP-RP, TP-UDHI (9.2.3.23) for a part, TP-SRR,
-                                              // TP-VPF relative, TP-MTI submit (9.2.3.17, 9.2.3.5,
-                                              // 9.2.3.3, 9.2.3.1)
-        tpdu += "00";                         // TP-MR, left to the phone (9.2.3.6)
-        tpdu += HexOctet(unsigned(recipient.size()));  // TP-DA length in digits (9.1.2.5)
-        tpdu += "81";                         // TP-DA type: unknown, E.164 (9.1.2.5)
-        tpdu += semiOctetHex(recipient);        // TP-DA digits (9.1.2.3)
-        tpdu += "00";                         // TP-PID: no interworking (9.2.3.9)
-        tpdu += gsm ? "00" : "08";            // TP-DCS: default alphabet or UCS-2 (9.2.3.10, TS 23.038 4)
-        tpdu += "FF";                         // TP-VP relative: 63 weeks (9.2.3.12.1)
-        tpdu += HexOctet(unsigned(udl));      // TP-UDL (9.2.3.16)
-        tpdu += ud;                           // TP-UD, header first when TP-UDHI (9.2.3.24)
-
-        m.parts.push_back({centrePart + tpdu, int(tpdu.size() / 2)});
+        TSubmitFields f;
+        f.userData = userData(m.used, header, units, udl);
+        f.userDataLength = static_cast<unsigned char>(udl);
+        f.userDataHeader = concatenated;  // TP-UDHI for a part (9.2.3.23)
+        f.codingScheme = gsm ? 0x00 : 0x08;
+        // An empty centre leaves the phone's stored one.
+        f.centreGiven = !centre.empty();
+        f.centreAddress = semiOctets(centre);
+        f.centreLength = static_cast<unsigned char>(f.centreAddress.size() + 1);
+        f.recipientDigits = static_cast<unsigned char>(recipient.size());
+        f.recipientAddress = semiOctets(recipient);
+        m.parts.push_back(WriteSubmitPdu(f));
     }
     return m;
 }

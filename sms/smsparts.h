@@ -4,6 +4,9 @@
 // Input is UTF-8; nothing here knows about windows, ports or the session.
 #pragma once
 
+#include "submitpdu.h"
+
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,10 +21,9 @@ constexpr int SmsPartUcs2Units = 67;
 // The part count and the part number are one octet each.
 constexpr int SmsMostParts = 255;
 
-struct TSmsPart {
-    std::string pdu;     // centre part + TPDU, upper-case hex
-    int octetCount = 0;  // the AT+CMGS length: TPDU octets, centre part excluded
-};
+// One part as written by the codec's SMS-SUBMIT writer: the centre part +
+// TPDU as upper-case hex, and the AT+CMGS length (TPDU octets only).
+using TSmsPart = TSubmitPdu;
 
 struct TEncodedMessage {
     TSmsEncoding used = TSmsEncoding::Gsm7;  // never Auto
@@ -37,6 +39,24 @@ struct TEncodedMessage {
 // not 1..20 digits, text that is not UTF-8, Gsm7 asked for a text with
 // characters outside the alphabet (they are named), or more parts than
 // maxParts (or 255).
+// What EncodeSms refuses, as a value beside the words: callers that know
+// which option changes the outcome say so without reading the text.
+class ESmsRefused : public std::invalid_argument {
+public:
+    enum class TKind {
+        BadNumber,      // a number that is not 1..20 digits
+        BadText,        // not UTF-8
+        NotInAlphabet,  // Gsm7 asked for, characters outside it (characters names them)
+        TooManyParts,   // more parts than the limit (parts needed, limit)
+        BadLimit,       // a part limit below 1
+    };
+    ESmsRefused(TKind kind, const std::string &what) : std::invalid_argument(what), kind(kind) {}
+    TKind kind;
+    std::string characters;  // NotInAlphabet: "'€' (U+20AC), ..."
+    int partsNeeded = 0;     // TooManyParts
+    int partLimit = 0;       // TooManyParts
+};
+
 TEncodedMessage EncodeSms(const std::string &utf8Text, const std::string &centre,
                           const std::string &recipient, TSmsEncoding encoding, int maxParts,
                           unsigned char reference);

@@ -2,7 +2,8 @@
 // information lines and final result code, whatever unsolicited lines fall
 // before, inside or after its answer and wherever the stream is split; one
 // command on the line at a time; the call results end only a dial; a +CMT or
-// +CDS with its PDU line is dispatched whole.
+// +CDS with its PDU line is dispatched whole; each listener hears the codes of
+// its name for as long as its subscription lasts.
 #include <QtTest>
 
 #include <random>
@@ -42,7 +43,7 @@ Transcript run(const QStringList &commands, const std::string &stream, Pieces pi
     Line line;
     Transcript t;
     TCommandDriver driver([&](const std::string &b) { line.writes.push_back(b); }, [&] { return line.now; });
-    driver.Listen([&](const TUnsolicited &u) {
+    const TSubscription heard = driver.ListenToAll([&](const TUnsolicited &u) {
         t.unsolicited << QString::fromStdString(u.name + " " + u.line + (u.pdu.empty() ? "" : " " + u.pdu));
     });
     for (const QString &c : commands) {
@@ -79,6 +80,13 @@ private slots:
     void promptingCommand_data();
     void promptingCommand();
     void linkLostEndsEveryCommand();
+    void listenersHearTheirCodes_data();
+    void listenersHearTheirCodes();
+    void listeningEnds_data();
+    void listeningEnds();
+    void listenersEndedWhileHeard();
+    void subscriptionOutlivesTheDriver();
+    void listGoneWhileCalling();
 };
 
 void TestCommandDriver::answersWithChatter_data()
@@ -383,6 +391,201 @@ void TestCommandDriver::linkLostEndsEveryCommand()
     QCOMPARE(done, (QStringList{"AT+CMGL=4: +CMGL: 1,1,,23 -> link lost", "AT+CMGD=1:  -> link lost"}));
     QVERIFY(driver.Idle());
     QCOMPARE(line.writes.size(), std::size_t(1));
+}
+
+namespace {
+
+// Codes of every kind around and inside the answer to one command.
+const std::string Chatter = "\r\n+CMTI: \"SM\",3\r\n^RSSI:17\r\n"
+                            "\r\n+CMT: ,24\r\n0791448720003023240DD0E474D81C0EBB010000111011315214000BE474D81C0EBB5DE3771B\r\n"
+                            "\r\n+CSQ: 17,99\r\n+CDSI: \"SR\",1\r\n"
+                            "\r\n+CDS: 25\r\n07914487200030230006D60B911326880736F4111011719551401110117195714000\r\n"
+                            "NO CARRIER\r\n+CMTI: \"SM\",4\r\n\r\nOK\r\n";
+
+struct Listened {
+    Line line;
+    TCommandDriver driver{[this](const std::string &b) { line.writes.push_back(b); }, [this] { return line.now; }};
+    QStringList heard;
+
+    TCommandDriver::TListener log(const QString &who)
+    {
+        return [this, who](const TUnsolicited &u) { heard << who + ": " + QString::fromStdString(u.line); };
+    }
+    void cmti(int index) { driver.Feed("\r\n+CMTI: \"SM\"," + std::to_string(index) + "\r\n"); }
+};
+
+}  // namespace
+
+void TestCommandDriver::listenersHearTheirCodes_data()
+{
+    QTest::addColumn<QString>("name");  // empty: every code
+    QTest::addColumn<QStringList>("heard");
+    QTest::newRow("+CMTI, each time") << "+CMTI" << QStringList{"+CMTI: \"SM\",3", "+CMTI: \"SM\",4"};
+    QTest::newRow("+CMT, not +CMTI, with its PDU")
+        << "+CMT" << QStringList{"+CMT: ,24 0791448720003023240DD0E474D81C0EBB010000111011315214000BE474D81C0EBB5DE3771B"};
+    QTest::newRow("+CDS with its PDU, not +CDSI")
+        << "+CDS" << QStringList{"+CDS: 25 07914487200030230006D60B911326880736F4111011719551401110117195714000"};
+    QTest::newRow("+CDSI") << "+CDSI" << QStringList{"+CDSI: \"SR\",1"};
+    QTest::newRow("a vendor line by its own name") << "^RSSI" << QStringList{"^RSSI:17"};
+    QTest::newRow("a call result") << "NO CARRIER" << QStringList{"NO CARRIER"};
+    QTest::newRow("the command's own answer is no code") << "+CSQ" << QStringList{};
+    QTest::newRow("names as the phone spells them") << "+cmti" << QStringList{};
+    QTest::newRow("every code")
+        << QString() << QStringList{"+CMTI: \"SM\",3", "^RSSI:17",
+                                    "+CMT: ,24 0791448720003023240DD0E474D81C0EBB010000111011315214000BE474D81C0EBB5DE3771B",
+                                    "+CDSI: \"SR\",1",
+                                    "+CDS: 25 07914487200030230006D60B911326880736F4111011719551401110117195714000",
+                                    "NO CARRIER", "+CMTI: \"SM\",4"};
+}
+
+void TestCommandDriver::listenersHearTheirCodes()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, heard);
+    for (std::size_t piece : {std::size_t(1), std::size_t(7), Chatter.size()}) {
+        Listened l;
+        QStringList got;
+        const auto take = [&](const TUnsolicited &u) {
+            got << QString::fromStdString(u.line + (u.pdu.empty() ? "" : " " + u.pdu));
+        };
+        const TSubscription s = name.isEmpty() ? l.driver.ListenToAll(take) : l.driver.Listen(name.toStdString(), take);
+        QStringList answers;
+        TCommandRequest r;
+        r.line = "AT+CSQ";
+        r.done = [&](const TCommandAnswer &a) { answers << answerText("AT+CSQ", a); };
+        l.driver.Queue(std::move(r));
+        for (std::size_t i = 0; i < Chatter.size(); i += piece)
+            l.driver.Feed(std::string_view(Chatter).substr(i, piece));
+        QCOMPARE(got, heard);
+        QCOMPARE(answers, QStringList{"AT+CSQ: +CSQ: 17,99 -> OK"});  // whoever listens
+    }
+}
+
+// A subscription that goes stops its listener; one moved on keeps it.
+void TestCommandDriver::listeningEnds_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QStringList>("heard");
+    QTest::addColumn<bool>("active");
+    const QStringList once{"A: +CMTI: \"SM\",1", "B: +CMTI: \"SM\",1", "B: +CMTI: \"SM\",2"};
+    QTest::newRow("destroyed") << "destroyed" << once << false;
+    QTest::newRow("ended") << "ended" << once << false;
+    QTest::newRow("ended twice") << "ended twice" << once << false;
+    QTest::newRow("replaced by another subscription")
+        << "replaced" << QStringList{"A: +CMTI: \"SM\",1", "B: +CMTI: \"SM\",1", "B: +CMTI: \"SM\",2", "C: +CMTI: \"SM\",2"}
+        << true;
+    QTest::newRow("moved to another holder")
+        << "moved" << QStringList{"A: +CMTI: \"SM\",1", "B: +CMTI: \"SM\",1", "A: +CMTI: \"SM\",2", "B: +CMTI: \"SM\",2"}
+        << true;
+}
+
+void TestCommandDriver::listeningEnds()
+{
+    QFETCH(QString, how);
+    QFETCH(QStringList, heard);
+    QFETCH(bool, active);
+    Listened l;
+    auto a = std::make_unique<TSubscription>(l.driver.Listen("+CMTI", l.log("A")));
+    const TSubscription b = l.driver.Listen("+CMTI", l.log("B"));
+    QVERIFY(a->Active());
+    l.cmti(1);
+    TSubscription holder;
+    if (how == "destroyed") {
+        a.reset();
+    } else if (how == "ended") {
+        a->End();
+    } else if (how == "ended twice") {
+        a->End();
+        a->End();
+    } else if (how == "replaced") {
+        *a = l.driver.Listen("+CMTI", l.log("C"));
+    } else if (how == "moved") {
+        holder = std::move(*a);
+        QVERIFY(!a->Active());
+        a.reset();  // the moved-from one ends nothing
+        a = std::make_unique<TSubscription>(std::move(holder));
+    }
+    l.cmti(2);
+    QCOMPARE(l.heard, heard);
+    QCOMPARE(a && a->Active(), active);
+    QVERIFY(b.Active());
+}
+
+// Listeners that end themselves or others, or start listening, while a code
+// is being heard: the ended are not called again, not even later in the same
+// code; the new ones hear from the next code on. The listener that ends
+// itself still uses what it holds afterwards.
+void TestCommandDriver::listenersEndedWhileHeard()
+{
+    Listened l;
+    TSubscription first, second, third, fourth;
+    first = l.driver.Listen("+CMTI", [&, who = QString("first")](const TUnsolicited &) {
+        first.End();
+        l.heard << who;
+    });
+    second = l.driver.Listen("+CMTI", [&](const TUnsolicited &) {
+        l.heard << "second";
+        third.End();
+        if (!fourth.Active())
+            fourth = l.driver.Listen("+CMTI", [&](const TUnsolicited &) { l.heard << "fourth"; });
+    });
+    third = l.driver.Listen("+CMTI", [&](const TUnsolicited &) { l.heard << "third"; });
+    l.cmti(1);
+    QCOMPARE(l.heard, (QStringList{"first", "second"}));
+    l.cmti(2);
+    QCOMPARE(l.heard, (QStringList{"first", "second", "second", "fourth"}));
+    QVERIFY(!first.Active());
+    QVERIFY(!third.Active());
+
+    // one that ends every listener, itself among them, as it hears
+    Listened m;
+    std::vector<TSubscription> all;
+    for (int i = 0; i < 3; ++i)
+        all.push_back(m.driver.Listen("+CMTI", [&, i](const TUnsolicited &) {
+            m.heard << QString::number(i);
+            all.clear();
+        }));
+    m.cmti(1);
+    m.cmti(2);
+    QCOMPARE(m.heard, QStringList{"0"});
+}
+
+// The driver may go first (a session closed while its listeners stay).
+void TestCommandDriver::subscriptionOutlivesTheDriver()
+{
+    auto l = std::make_unique<Listened>();
+    TSubscription one = l->driver.Listen("+CMTI", l->log("one"));
+    TSubscription all = l->driver.ListenToAll(l->log("all"));
+    TSubscription moved = l->driver.Listen("+CDSI", l->log("moved"));
+    l->cmti(1);
+    QCOMPARE(l->heard.size(), 2);
+    l.reset();
+    QVERIFY(!one.Active());
+    QVERIFY(!all.Active());
+    one.End();
+    TSubscription other = std::move(moved);
+    QVERIFY(!other.Active());
+    all = std::move(other);
+}
+
+// A callback may destroy the list it was called from (a listener of reports
+// that closes what routes them): the rest are not called, nothing breaks.
+void TestCommandDriver::listGoneWhileCalling()
+{
+    auto list = std::make_unique<TSubscribers<void(int)>>();
+    QStringList called;
+    const TSubscription a = list->Add([&](int n) { called << "a" + QString::number(n); });
+    const TSubscription b = list->Add([&](int n) {
+        called << "b" + QString::number(n);
+        list.reset();
+    });
+    const TSubscription c = list->Add([&](int n) { called << "c" + QString::number(n); });
+    QCOMPARE(list->Size(), std::size_t(3));
+    list->Notify(7);
+    QCOMPARE(called, (QStringList{"a7", "b7"}));
+    QVERIFY(!list);
+    QVERIFY(!a.Active());
+    QVERIFY(!c.Active());
 }
 
 QTEST_APPLESS_MAIN(TestCommandDriver)

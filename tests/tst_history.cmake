@@ -2,10 +2,10 @@
 # processes, refused when it cannot be a history; vorsms history and vorsms
 # list recording, as processes against the simulated phone.
 # The test writes the first version of the file and checks it with SQLite
-# itself; a sent message's state in words is vorsms's (outcomeline.cpp).
+# itself; a sent message's state in words is vorsms's (output/outcomeline).
 find_package(SQLite3 REQUIRED)
-vorsend_add_test(tst_history SOURCES tst_history.cpp ${PROJECT_SOURCE_DIR}/vorsms/outcomeline.cpp
-                 LIBS smshistory fewerrights SQLite::SQLite3 LABELS serial)
+vorsend_add_test(tst_history SOURCES tst_history.cpp
+                 LIBS smshistory vorsmsoutput fewerrights SQLite::SQLite3 LABELS serial)
 target_compile_definitions(tst_history PRIVATE
   SIMPHONE_BINARY="$<TARGET_FILE:simphone>"
   VORSMS_BINARY="$<TARGET_FILE:vorsms>"

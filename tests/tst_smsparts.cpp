@@ -14,6 +14,7 @@
 #include "smsparts.h"
 
 Q_DECLARE_METATYPE(TSmsEncoding)
+Q_DECLARE_METATYPE(ESmsRefused::TKind)
 
 namespace {
 
@@ -405,52 +406,71 @@ void TestSmsParts::refusals_data()
     QTest::addColumn<QByteArray>("centre");
     QTest::addColumn<QByteArray>("recipient");
     QTest::addColumn<QStringList>("named");  // each must be in the message
+    QTest::addColumn<ESmsRefused::TKind>("kind");
 
     const auto Auto = TSmsEncoding::Auto;
     const auto Gsm = TSmsEncoding::Gsm7;
     const auto Ucs2 = TSmsEncoding::Ucs2;
     const QByteArray c(Centre), r(Recipient);
     const QByteArray a(1, 'a');
+    using K = ESmsRefused::TKind;
 
     QTest::newRow("GSM asked, a Cyrillic letter")
         << QStringLiteral("Hello \u0416!").toUtf8() << Gsm << 10 << c << r
-        << QStringList{QStringLiteral("GSM 7-bit"), QStringLiteral("\"\u0416\" U+0416")};
+        << QStringList{QStringLiteral("GSM 7-bit"), QStringLiteral("\"\u0416\" U+0416")}
+        << K::NotInAlphabet;
     QTest::newRow("GSM asked, each missing character once")
         << QStringLiteral("\u00E7a \u00E7a \U0001F600").toUtf8() << Gsm << 10 << c << r
-        << QStringList{QStringLiteral("\"\u00E7\" U+00E7, \"\U0001F600\" U+1F600")};
+        << QStringList{QStringLiteral("\"\u00E7\" U+00E7, \"\U0001F600\" U+1F600")}
+        << K::NotInAlphabet;
     QTest::newRow("GSM asked, a control character named by number")
-        << QByteArray("bell\x07") << Gsm << 10 << c << r << QStringList{QStringLiteral(": U+0007")};
+        << QByteArray("bell\x07") << Gsm << 10 << c << r << QStringList{QStringLiteral(": U+0007")}
+        << K::NotInAlphabet;
     QTest::newRow("GSM, 153x10+1 septets: 11 parts, limit 10")
-        << a.repeated(1531) << Auto << 10 << c << r << QStringList{QStringLiteral("needs 11 messages, more than 10")};
+        << a.repeated(1531) << Auto << 10 << c << r << QStringList{QStringLiteral("needs 11 messages, more than 10")}
+        << K::TooManyParts;
     QTest::newRow("UCS-2, 67x10+1 units: 11 parts, limit 10")
         << QStringLiteral("\u0416").repeated(671).toUtf8() << Auto << 10 << c << r
-        << QStringList{QStringLiteral("needs 11 messages, more than 10")};
+        << QStringList{QStringLiteral("needs 11 messages, more than 10")}
+        << K::TooManyParts;
     QTest::newRow("161 septets, limit 1") << a.repeated(161) << Auto << 1 << c << r
-                                          << QStringList{QStringLiteral("needs 2 messages, more than 1")};
+                                          << QStringList{QStringLiteral("needs 2 messages, more than 1")}
+        << K::TooManyParts;
     QTest::newRow("256 parts are past the one-octet count")
         << QStringLiteral("\u0416").repeated(67 * 255 + 1).toUtf8() << Ucs2 << 1000 << c << r
-        << QStringList{QStringLiteral("needs 256 messages, more than 255")};
+        << QStringList{QStringLiteral("needs 256 messages, more than 255")}
+        << K::TooManyParts;
     QTest::newRow("limit 0") << QByteArray("hi") << Auto << 0 << c << r
-                             << QStringList{QStringLiteral("part limit")};
+                             << QStringList{QStringLiteral("part limit")}
+        << K::BadLimit;
     QTest::newRow("UTF-8 cut short") << QByteArray("ab\xC3") << Auto << 10 << c << r
-                                     << QStringList{QStringLiteral("not valid UTF-8 (byte 2)")};
+                                     << QStringList{QStringLiteral("not valid UTF-8 (byte 2)")}
+        << K::BadText;
     QTest::newRow("UTF-8 continuation without a lead") << QByteArray("\x80") << Auto << 10 << c << r
-                                                       << QStringList{QStringLiteral("(byte 0)")};
+                                                       << QStringList{QStringLiteral("(byte 0)")}
+        << K::BadText;
     QTest::newRow("UTF-8 overlong slash") << QByteArray("x\xC0\xAF") << Auto << 10 << c << r
-                                          << QStringList{QStringLiteral("(byte 1)")};
+                                          << QStringList{QStringLiteral("(byte 1)")}
+        << K::BadText;
     QTest::newRow("UTF-8 of a surrogate") << QByteArray("\xED\xA0\x80") << Ucs2 << 10 << c << r
-                                          << QStringList{QStringLiteral("(byte 0)")};
+                                          << QStringList{QStringLiteral("(byte 0)")}
+        << K::BadText;
     QTest::newRow("UTF-8 past U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << Auto << 10 << c << r
-                                         << QStringList{QStringLiteral("(byte 0)")};
+                                         << QStringList{QStringLiteral("(byte 0)")}
+        << K::BadText;
     QTest::newRow("no recipient") << QByteArray("hi") << Auto << 10 << c << QByteArray()
-                                  << QStringList{QStringLiteral("recipient number")};
+                                  << QStringList{QStringLiteral("recipient number")}
+        << K::BadNumber;
     QTest::newRow("recipient with a plus") << QByteArray("hi") << Auto << 10 << c << QByteArray("+4915")
-                                           << QStringList{QStringLiteral("\"+4915\"")};
+                                           << QStringList{QStringLiteral("\"+4915\"")}
+        << K::BadNumber;
     QTest::newRow("recipient of 21 digits") << QByteArray("hi") << Auto << 10 << c
                                             << QByteArray("123456789012345678901")
-                                            << QStringList{QStringLiteral("1 to 20 digits")};
+                                            << QStringList{QStringLiteral("1 to 20 digits")}
+        << K::BadNumber;
     QTest::newRow("centre with a dash") << QByteArray("hi") << Auto << 10 << QByteArray("49-15") << r
-                                        << QStringList{QStringLiteral("service centre number")};
+                                        << QStringList{QStringLiteral("service centre number")}
+        << K::BadNumber;
 }
 
 void TestSmsParts::refusals()
@@ -461,6 +481,7 @@ void TestSmsParts::refusals()
     QFETCH(QByteArray, centre);
     QFETCH(QByteArray, recipient);
     QFETCH(QStringList, named);
+    QFETCH(ESmsRefused::TKind, kind);
 
     try {
         const TEncodedMessage m = EncodeSms(utf8.toStdString(), centre.toStdString(), recipient.toStdString(),
@@ -470,6 +491,9 @@ void TestSmsParts::refusals()
         const QString message = QString::fromUtf8(e.what());
         for (const QString &n : named)
             QVERIFY2(message.contains(n), qPrintable(message));
+        const auto *refused = dynamic_cast<const ESmsRefused *>(&e);
+        QVERIFY2(refused, "not an ESmsRefused");
+        QCOMPARE(int(refused->kind), int(kind));
     }
 }
 

@@ -1,5 +1,6 @@
 // SMS-SUBMIT encoder: alphabet tables, bit texts, septet packing, address
-// fields and the PDU. See Unit3.h for the contract of each function.
+// fields, and the PDU written by the codec's one writer (sms/submitpdu).
+// See Unit3.h for the contract of each function.
 #include "Unit3.h"
 
 #include "addressfield.h"
@@ -115,7 +116,11 @@ std::string hex2(int v)
 
 // ---- user data ------------------------------------------------------------
 
-TUserData EncodeUserData(const std::string &text)
+namespace {
+
+// The packed septets of a Windows-1252 text (TS 23.038 6.1.2.1); septets is
+// the user-data length, escapes counted.
+std::vector<unsigned char> userDataOctets(const std::string &text, int &septetCount)
 {
     BuildGsmTables();
 
@@ -133,13 +138,47 @@ TUserData EncodeUserData(const std::string &text)
             septets.push_back(static_cast<unsigned char>(AnsiToGsm[code] & 0x7F));
         }
     }
+    septetCount = int(septets.size());
+    return PackSeptets(septets, 0);
+}
 
-    TUserData result;
-    result.septets = int(septets.size());
-    const std::vector<unsigned char> octets = PackSeptets(septets, 0);
-    result.hex.reserve(octets.size() * 2);
+// Swapped semi-octets of up to 15 characters, none for more or for none.
+std::vector<unsigned char> semiOctets(const std::string &number)
+{
+    const std::size_t len = number.size();
+    if (len == 0 || len > 15)
+        return {};
+    // A character's semi-octet is its low four bits: the digit for 0-9.
+    std::vector<unsigned char> nibbles;
+    nibbles.reserve(len);
+    for (const char c : number)
+        nibbles.push_back(static_cast<unsigned char>(c & 0x0F));
+    return PackSemiOctets(nibbles);
+}
+
+// The centre's length octet: type-of-address octet plus the address octets
+// its characters would fill, mod 256.
+int smscLength(const std::string &number)
+{
+    const std::size_t len = number.size();
+    return int((len / 2 + len % 2 + 1) % 256);
+}
+
+std::string hexOf(const std::vector<unsigned char> &octets)
+{
+    std::string hex;
+    hex.reserve(octets.size() * 2);
     for (const unsigned char o : octets)
-        result.hex += hex2(o);
+        hex += hex2(o);
+    return hex;
+}
+
+} // namespace
+
+TUserData EncodeUserData(const std::string &text)
+{
+    TUserData result;
+    result.hex = hexOf(userDataOctets(text, result.septets));
     return result;
 }
 
@@ -147,26 +186,12 @@ TUserData EncodeUserData(const std::string &text)
 
 std::string EncodeSemiOctets(const std::string &number)
 {
-    const std::size_t len = number.size();
-    if (len == 0 || len > 15)
-        return std::string();
-    // A character's semi-octet is its low four bits: the digit for 0-9.
-    std::vector<unsigned char> nibbles;
-    nibbles.reserve(len);
-    for (const char c : number)
-        nibbles.push_back(static_cast<unsigned char>(c & 0x0F));
-    std::string hex;
-    hex.reserve(len + 1);
-    for (const unsigned char o : PackSemiOctets(nibbles))
-        hex += hex2(o);
-    return hex;
+    return hexOf(semiOctets(number));
 }
 
 std::string SmscLengthField(const std::string &number)
 {
-    // Type-of-address octet plus the address octets.
-    const std::size_t len = number.size();
-    return hex2(int((len / 2 + len % 2 + 1) % 256));
+    return hex2(smscLength(number));
 }
 
 // ---- the SMS-SUBMIT PDU ---------------------------------------------------
@@ -174,37 +199,16 @@ std::string SmscLengthField(const std::string &number)
 TSubmitPdu BuildSubmitPdu(const std::string &centre, const std::string &recipient,
                           const std::string &text)
 {
-    const std::string centreAddress = EncodeSemiOctets(centre);
-    const TUserData userData = EncodeUserData(text);
-
-    TSubmitPdu p;
-    p.pdu.reserve(34 + centreAddress.size() + recipient.size() + userData.hex.size());
-    // Service centre address in front of the TPDU (TS 27.005 3.1, TS 24.011 8.2.5.2).
-    // No centre given: a length of zero tells the phone to use the centre
-    // stored on its SIM (TS 27.005 3.1, <pdu>); a type octet there would be
-    // read as the first octet of an address.
-    if (centre.empty()) {
-        p.pdu += "00";
-    } else {
-        p.pdu += SmscLengthField(centre);        // length: type octet + address octets
-        p.pdu += "91";                           // type of address: international, E.164
-        p.pdu += centreAddress;                  // address value, swapped semi-octets (TS 23.040 9.1.2.3)
-    }
-    // TPDU, SMS-SUBMIT (TS 23.040 9.2.2.2).
-    p.pdu += "B100";                             // first octet: TP-RP, TP-SRR, TP-VPF relative, TP-MTI submit
-                                                 // (9.2.3.17, 9.2.3.5, 9.2.3.3, 9.2.3.1);
-                                                 // then TP-MR 00, left to the phone (9.2.3.6)
-    p.pdu += hex2(int(recipient.size()));        // TP-DA length in digits (9.1.2.5)
-    p.pdu += "81";                               // TP-DA type of address: unknown, E.164 (9.1.2.5)
-    p.pdu += EncodeSemiOctets(recipient);        // TP-DA digits, swapped semi-octets (9.1.2.3)
-    p.pdu += "00";                               // TP-PID: no interworking (9.2.3.9)
-    p.pdu += "00";                               // TP-DCS: GSM 7-bit default alphabet (9.2.3.10, TS 23.038 4)
-    p.pdu += "FF";                               // TP-VP relative: the longest period, 63 weeks (9.2.3.12.1)
-    p.pdu += hex2(userData.septets);             // TP-UDL in septets (9.2.3.16)
-    p.pdu += userData.hex;                       // TP-UD, packed septets (9.2.3.24)
-
-    // The AT+CMGS length counts the TPDU only: all octets less the centre's
-    // length octet and, when a centre is given, its type and address octets.
-    p.octetCount = int(p.pdu.size() / 2) - 1 - (centre.empty() ? 0 : int(centreAddress.size() / 2) + 1);
-    return p;
+    // The codec's writer, with the window's own fields: the centre's length
+    // counted from its characters, its address and TP-DA from at most 15.
+    TSubmitFields f;
+    f.centreGiven = !centre.empty();
+    f.centreLength = static_cast<unsigned char>(smscLength(centre));
+    f.centreAddress = semiOctets(centre);
+    f.recipientDigits = static_cast<unsigned char>(recipient.size());
+    f.recipientAddress = semiOctets(recipient);
+    int septets = 0;
+    f.userData = userDataOctets(text, septets);
+    f.userDataLength = static_cast<unsigned char>(septets);
+    return WriteSubmitPdu(f);
 }

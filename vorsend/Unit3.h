@@ -3,11 +3,13 @@
 // byte strings. The alphabet, the septet packing and the semi-octets are the
 // codec's (sms/); this keeps the window's own interface to them, the tables
 // indexed by Windows-1252 code and the "bit texts" (strings of '0' and '1',
-// most significant digit first) of the original encoder.
+// most significant digit first) of the original encoder. The PDU's octets
+// are put in order by the codec's writer (submitpdu.h).
 // Nothing here knows about windows or serial ports.
 #pragma once
 
 #include "messagesignature.h"
+#include "submitpdu.h"
 
 #include <string>
 
@@ -44,9 +46,7 @@ std::string EncodeSemiOctets(const std::string &number);
 std::string SmscLengthField(const std::string &number);
 
 // ---- the SMS-SUBMIT PDU ----------------------------------------------------
-struct TSubmitPdu {
-    std::string pdu;     // centre part + TPDU, upper-case hex
-    int octetCount = 0;  // the AT+CMGS length: TPDU octets, centre part excluded
-};
+// TSubmitPdu (sms/submitpdu.h): pdu is the centre part + TPDU, upper-case
+// hex; octetCount the AT+CMGS length, TPDU octets, centre part excluded.
 TSubmitPdu BuildSubmitPdu(const std::string &centre, const std::string &recipient,
                           const std::string &text);

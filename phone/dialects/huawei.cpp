@@ -1,0 +1,17 @@
+// Huawei USB sticks and modules: every line the generic dialect knows, and
+// two of their own passed over rather than heard, as they report nothing a
+// listener acts on: ^BOOT, which they repeat every few seconds, and
+// ^DSFLOWRPT, the data counters. COMMAND NOT SUPPORT and TOO MANY PARAMETERS,
+// their refusals, are finals in the generic dialect already.
+#include "families.h"
+
+TDialect MakeHuaweiDialect(const TDialect &generic)
+{
+    TDialect d = generic;
+    d.name = "huawei";
+    d.about = "Huawei USB sticks and modules (^BOOT and ^DSFLOWRPT passed over)";
+    d.makerWords = {"HUAWEI"};
+    d.Take(TUnsolicitedCode::Ignored("^BOOT"));
+    d.Take(TUnsolicitedCode::Ignored("^DSFLOWRPT"));
+    return d;
+}

@@ -1,0 +1,1 @@
+vorsend_add_test(tst_dialects SOURCES tst_dialects.cpp LIBS sessioncore LABELS codec)

@@ -1,0 +1,78 @@
+#include "arguments.h"
+
+#include "commandtable.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+bool takes(const TCommand &command, TField field)
+{
+    const std::vector<TField> options = OptionsOf(command);
+    return std::find(options.begin(), options.end(), field) != options.end();
+}
+
+}  // namespace
+
+TCommandLine ParseCommandLine(int argc, char **argv)
+{
+    TCommandLine line;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (optionsEnded || arg == "-" || arg.size() < 2 || arg[0] != '-') {
+            if (line.name.empty())
+                line.name = arg;
+            else
+                line.operands.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        std::string name = arg, value;
+        bool inlineValue = false;
+        const std::size_t eq = arg.find('=');
+        if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            inlineValue = true;
+        }
+        const bool help = name == "--help" || name == "-h";
+        const bool version = name == "--version" || name == "-V";
+        const TFieldSpec *spec = help || version ? nullptr : FieldOfOption(name);
+        if (!help && !version && !spec)
+            throw std::invalid_argument(arg.rfind("--", 0) == 0 ? "unrecognized option '" + name + "'"
+                                                                 : "invalid option '" + arg + "'");
+        if (help || version || !spec->value) {
+            if (inlineValue)
+                throw std::invalid_argument("option '" + name + "' doesn't allow an argument");
+            if (help)
+                line.help = true;
+            else if (version)
+                line.version = true;
+            else
+                spec->fromOption(std::string(), line.request);
+        } else {
+            if (!inlineValue) {
+                if (i + 1 >= argc)
+                    throw std::invalid_argument("option '" + name + "' requires an argument");
+                value = argv[++i];
+            }
+            spec->fromOption(value, line.request);
+        }
+        if (spec)
+            line.given.push_back(spec->field);
+    }
+    line.command = CommandNamed(line.name);
+    if (line.command) {
+        line.request.kind = line.command->kind;
+        for (TField f : line.given)
+            if (!takes(*line.command, f))
+                throw std::invalid_argument(std::string(line.command->name) + ": " + Spec(f).option +
+                                            " is not an option of " + line.command->name);
+    }
+    return line;
+}

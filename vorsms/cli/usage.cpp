@@ -1,0 +1,95 @@
+#include "usage.h"
+
+#include "commandtable.h"
+
+namespace {
+
+// Each line of text indented by prefix; the first after first instead.
+std::string indented(const std::string &text, const std::string &first, const std::string &prefix)
+{
+    std::string out = first;
+    for (char c : text) {
+        out += c;
+        if (c == '\n')
+            out += prefix;
+    }
+    return out + "\n";
+}
+
+std::string synopsis(const TCommand &c) { return std::string("vorsms ") + c.name + " " + c.synopsis + "\n"; }
+
+// "  -p, --port=DEV       the phone's ..." with its further lines under it.
+std::string optionLines(TField field)
+{
+    const TFieldSpec &s = Spec(field);
+    std::string head = s.shortName ? std::string("  -") + s.shortName + ", " : std::string("      ");
+    head += s.option;
+    if (s.value)
+        head += std::string("=") + s.value;
+    const std::string pad(23, ' ');
+    head += head.size() < 22 ? std::string(23 - head.size(), ' ') : "\n" + pad;
+    return indented(s.help, head, pad);
+}
+
+const char *const Intro =
+    "Send and read SMS through a GSM phone on a serial line, ask the phone about\n"
+    "itself, or read an SMS PDU field by field.\n";
+
+const char *const ExitStatus =
+    "Exit status:\n"
+    "  0  every message sent (and delivered, with --wait-delivery), the answer\n"
+    "     printed, the PDU read, the messages listed or deleted, the watch\n"
+    "     interrupted\n"
+    "  1  some message failed or, with --wait-delivery, was not delivered or\n"
+    "     had no report in time, the phone refused or did not answer the query,\n"
+    "     the PDU is malformed, the history refused to record what was read\n"
+    "  2  bad input, no link, or a history that cannot be opened or is not one:\n"
+    "     nothing was written to the phone\n";
+
+std::string dialectLines()
+{
+    return "Device families (--dialect): generic.\n";  // DIALECTS-PENDING
+}
+
+}  // namespace
+
+std::string UsageText()
+{
+    std::string out;
+    bool first = true;
+    for (const TCommand *c : Commands()) {
+        out += (first ? "Usage: " : "  or:  ") + synopsis(*c);
+        first = false;
+    }
+    out += Intro;
+    out += "\nCommands:\n";
+    for (const TCommand *c : Commands()) {
+        std::string head = std::string("  ") + c->name;
+        head += std::string(12 - head.size(), ' ');
+        out += indented(c->help, head, std::string(12, ' '));
+    }
+    out += "\nOptions (each command takes those 'vorsms COMMAND --help' lists):\n";
+    for (const TFieldSpec &s : FieldSpecs())
+        if (s.option)
+            out += optionLines(s.field);
+    out += "  -h, --help           display this help (of one COMMAND after it) and exit\n";
+    out += "  -V, --version        output version information and exit\n";
+    out += "\n" + dialectLines() + "\n" + ExitStatus;
+    return out;
+}
+
+std::string CommandUsageText(const TCommand &c)
+{
+    std::string out = "Usage: " + synopsis(c);
+    out += indented(c.help, "", "") + "\nOptions:\n";
+    for (TField f : OptionsOf(c))
+        out += optionLines(f);
+    out += "  -h, --help           display this help and exit\n";
+    out += "\n" + std::string(ExitStatus);
+    return out;
+}
+
+std::string VersionText()
+{
+    return std::string("vorsms (vorsend) ") + VORSMS_VERSION + "\n";
+}

@@ -1,0 +1,32 @@
+#include "commandtable.h"
+
+#include "decodecommand.h"
+#include "historycommand.h"
+#include "inboxcommands.h"
+#include "portscommand.h"
+#include "querycommand.h"
+#include "sendcommand.h"
+
+const std::vector<const TCommand *> &Commands()
+{
+    static const std::vector<const TCommand *> commands{&PortsEntry, &SendEntry,  &ListEntry,
+                                                        &DeleteEntry, &WatchEntry, &QueryEntry,
+                                                        &DecodeEntry, &HistoryEntry};
+    return commands;
+}
+
+const TCommand *CommandNamed(const std::string &name)
+{
+    for (const TCommand *c : Commands())
+        if (name == c->name)
+            return c;
+    return nullptr;
+}
+
+const TCommand *CommandOf(TWorkRequest::TKind kind)
+{
+    for (const TCommand *c : Commands())
+        if (c->kind == kind)
+            return c;
+    return nullptr;
+}

@@ -1,0 +1,136 @@
+// vorsms history: one line a message, its text on the next ones, or with
+// --json one object a line. A sent message says what became of it.
+#include "historycommand.h"
+
+#include "console.h"
+#include "outcomeline.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+
+namespace {
+
+QString q(const std::string &text)
+{
+    return QString::fromStdString(text);
+}
+
+// A text's line breaks as \n, each line after the first indented as the first.
+QString indented(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return QStringLiteral("  ") + text.replace(QLatin1Char('\n'), QStringLiteral("\n  "));
+}
+
+QString references(const std::vector<int> &list)
+{
+    QStringList out;
+    for (int n : list)
+        out << (n < 0 ? QStringLiteral("-") : QString::number(n));
+    return out.join(QLatin1Char(','));
+}
+
+// 2026-12-16T10:14:58+01:00 sent to 333 via /dev/ttyUSB0, gsm, 2 parts ref=17,18: delivered ...
+QString headLine(const THistoryEntry &e)
+{
+    const QString parts = e.parts == 1 ? QStringLiteral("1 part") : QStringLiteral("%1 parts").arg(e.parts);
+    if (e.kind == "sent")
+        return QStringLiteral("%1 sent to %2 via %3, %4, %5 ref=%6: %7")
+            .arg(q(e.time), q(e.peer), q(e.port), q(e.encoding), parts, references(e.references),
+                 q(SentStateWords(e.state, e.parts)));
+    return QStringLiteral("%1 received from %2, %3, %4")
+        .arg(e.time.empty() ? QStringLiteral("(no time)") : q(e.time), q(e.peer), q(e.encoding), parts);
+}
+
+QJsonObject object(const THistoryEntry &e)
+{
+    QJsonObject o;
+    o[QStringLiteral("kind")] = q(e.kind);
+    o[QStringLiteral("time")] = q(e.time);
+    if (e.kind == "sent") {
+        o[QStringLiteral("to")] = q(e.peer);
+        o[QStringLiteral("port")] = q(e.port);
+        QJsonArray refs;
+        for (int n : e.references)
+            refs.append(n);
+        o[QStringLiteral("references")] = refs;
+        o[QStringLiteral("state")] = q(SentStateWords(e.state, e.parts));
+    } else {
+        o[QStringLiteral("from")] = q(e.peer);
+    }
+    o[QStringLiteral("encoding")] = q(e.encoding);
+    o[QStringLiteral("parts")] = e.parts;
+    o[QStringLiteral("text")] = q(e.text);
+    return o;
+}
+
+}  // namespace
+
+int RunHistory(THistory &history, const THistoryFilter &filter, bool json)
+{
+    std::vector<THistoryEntry> entries;
+    try {
+        entries = history.List(filter);
+    } catch (const EHistory &e) {
+        Complain(e.what());
+        return 2;
+    }
+    for (const THistoryEntry &e : entries) {
+        if (json) {
+            PrintLine(QJsonDocument(object(e)).toJson(QJsonDocument::Compact).toStdString());
+        } else {
+            PrintLine(headLine(e).toStdString());
+            PrintLine(indented(q(e.text)).toStdString());
+        }
+    }
+    return 0;
+}
+
+namespace {
+
+void historyOperands(const std::vector<std::string> &operands, TWorkRequest &r)
+{
+    if (!operands.empty())
+        throw EUsage("history takes no operand");
+    if (r.message.recipients.size() > 1)
+        throw EUsage("history takes one --to at most");
+    if (r.noHistory)
+        throw EUsage("history reads the history; --no-history leaves none");
+}
+
+int runHistory(const TWorkRequest &r, THistory *history)
+{
+    THistoryFilter filter;
+    filter.to = r.message.recipients.empty() ? std::string() : r.message.recipients[0];
+    filter.from = r.from;
+    filter.since = r.since;
+    filter.limit = r.limit;
+    return RunHistory(*history, filter, r.json);
+}
+
+}  // namespace
+
+const TCommand HistoryEntry{
+    "history",
+    TWorkRequest::TKind::History,
+    {TField::To, TField::From, TField::Since, TField::Limit, TField::Json, TField::History, TField::NoHistory},
+    "[--to DIGITS] [--from NUMBER] [--since DATE] [--limit N] [--json]",
+    "print what the history holds, newest first: each message sent\n"
+    "with what became of it, each message list and watch read; a\n"
+    "line a message and its text indented under it:\n"
+    "  TIME sent to DIGITS via DEV, ENCODING, N parts ref=R,...: STATE\n"
+    "  TIME received from NUMBER, ENCODING, N parts\n"
+    "where STATE is 'delivered 2026-12-16T10:15:02+01:00', 'not\n"
+    "delivered: WHY (status 0x41)', 'not delivered yet: WHY (status\n"
+    "0x20)', 'no report yet' or 'failed: WHY'; or with --json one\n"
+    "object a line: kind (sent, received), time, to, port,\n"
+    "references, state (sent only), from (received only), encoding,\n"
+    "parts, text",
+    historyOperands,
+    nullptr,
+    nullptr,
+    runHistory,
+    true,
+};

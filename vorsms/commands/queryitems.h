@@ -1,0 +1,30 @@
+// What vorsms query can ask, the command the window writes for it, and the
+// filter vorsms gives the answer. For maker, model, operator, clock and centre
+// that is the mode the window's button sets; the window's battery and IMEI
+// buttons set none and use whatever mode the previous button left, where
+// vorsms shows those answers as they came (Plain).
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct TQueryItem {
+    enum class TFilter {
+        Plain,  // the answer's lines as they came
+        Hard,   // the answer without line breaks
+        Info,   // between the first pair of double quotes
+    };
+    const char *name;     // "maker"
+    const char *command;  // "AT+GMI"
+    TFilter filter;
+};
+
+// The item of that name, or nullptr.
+const TQueryItem *FindQueryItem(const std::string &name);
+// "maker|model|..." for messages.
+std::string QueryItemNames();
+// "maker, model, ... or centre"
+std::string QueryItemWords();
+
+// The lines to print for the information lines of the answer.
+std::vector<std::string> FilteredAnswer(const TQueryItem &item, const std::vector<std::string> &information);

@@ -1,0 +1,426 @@
+#include "sendcommand.h"
+
+#include "console.h"
+#include "inboxhistory.h"
+#include "history.h"
+#include "historytime.h"
+#include "messagesignature.h"
+#include "outcomeline.h"
+#include "phonesession.h"
+#include "reportrouting.h"
+#include "sendjson.h"
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+#include <QTimer>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+// As the window does: a short pause between two recipients.
+constexpr TMillis PauseBetweenRecipients = 10;
+
+// Which message and part each submit step of the plan carries.
+struct TStepOf {
+    std::size_t message;
+    std::size_t part;
+};
+
+std::string partLabel(const TAddressedMessage &m, std::size_t part)
+{
+    if (m.encoded.parts.size() == 1)
+        return m.number;
+    return m.number + " part " + std::to_string(part + 1) + "/" + std::to_string(m.encoded.parts.size());
+}
+
+std::vector<TSendStep> buildPlan(const std::vector<TAddressedMessage> &messages, std::vector<TStepOf> &steps)
+{
+    std::vector<TSendStep> plan;
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        const TAddressedMessage &m = messages[i];
+        if (!plan.empty()) {
+            TSendStep pause;
+            pause.kind = TSendStep::TKind::Pause;
+            pause.pauseMs = PauseBetweenRecipients;
+            plan.push_back(pause);
+        }
+        // Each part is an AT+CMGS exchange of its own.
+        for (std::size_t p = 0; p < m.encoded.parts.size(); ++p) {
+            TSendStep step;
+            step.sms = {partLabel(m, p), m.number, m.encoded.parts[p].pdu, m.encoded.parts[p].octetCount};
+            plan.push_back(std::move(step));
+            steps.push_back({i, p});
+        }
+    }
+    return plan;
+}
+
+// A part's outcome as the history keeps it: the phone's answer, and the wait
+// that ran out where none came.
+TPartOutcome partOutcome(const TRecipientOutcome &o, const TExchangeTimes &times)
+{
+    using K = TRecipientOutcome::TKind;
+    TPartOutcome part;
+    part.kind = o.kind;
+    part.refusal = o.refusal;
+    part.waitedMs = o.kind == K::NoPrompt ? times.prompt : o.kind == K::NoAnswer ? times.result : 0;
+    part.detail = o.detail;
+    return part;
+}
+
+const char *encodingName(TSmsEncoding e) { return e == TSmsEncoding::Ucs2 ? "ucs2" : "gsm"; }
+
+}  // namespace
+
+// One run of send: the plan through the session, the lines, the history, and
+// the wait for the reports.
+class TSendRun::TImpl {
+public:
+    TImpl(const TWorkRequest &request, TPhoneSession &phone, const TWorkShared &shared)
+        : options_(request), phone_(phone), console_(phone.Console()), sharing_(shared)
+    {
+        deadline_.setSingleShot(true);
+        QObject::connect(&deadline_, &QTimer::timeout, [this] { giveUp(); });
+        try {
+            messages_ = options_.encoded.empty() ? EncodedMessages(options_.message, FirstConcatenationReference())
+                                                 : std::move(options_.encoded);
+            plan_ = buildPlan(messages_, steps_);
+        } catch (const std::invalid_argument &e) {
+            refusal_ = std::string(e.what()) + "; nothing was sent";
+        }
+    }
+
+    ~TImpl()
+    {
+        release(false);
+        subscription_.End();
+    }
+
+    // Turns the reports on when they are awaited, then sends. False when the
+    // first write, made here, failed: nothing is under way.
+    bool Start()
+    {
+        if (!refusal_.empty()) {
+            console_.Complain(refusal_);
+            return stop(2);
+        }
+        TModemSession &session = phone_.Session();
+        phone_.OnLinkLost = [this](const EComPort &error) { linkLost(error); };
+        if (options_.waitSeconds > 0) {
+            savedTimes_ = session.Times();
+            TExchangeTimes times = session.Times();
+            times.result = TMillis(options_.waitSeconds) * 1000;
+            session.SetTimes(times);
+            timesSet_ = true;
+        }
+        if (!options_.quiet)
+            session.OnUnderway([this](std::size_t recipient) {
+                if (recipient >= steps_.size())
+                    return;
+                const TStepOf &s = steps_[recipient];
+                console_.Err(partLabel(messages_[s.message], s.part) + ": waiting for the network\u2026");
+            });
+        if (options_.waitDelivery <= 0)
+            return send() || stop(2);
+        const auto take = [this](const TDeliveryReport &r) { report(r); };
+        if (sharing_.reports) {
+            if (!sharing_.reports->Routed()) {
+                console_.Complain(sharing_.reports->Refusal());
+                return stop(2);
+            }
+            subscription_ = sharing_.reports->Subscribe(take);
+            return send() || stop(2);
+        }
+        routing_ = std::make_unique<TReportRouting>(phone_, take);
+        routing_->Start("1", [this](bool routed) {
+            if (!routed || !send())
+                stop(2);
+        });
+        return true;
+    }
+
+private:
+    bool stop(int status)
+    {
+        release();
+        phone_.End(status);
+        return false;
+    }
+
+    // The phone is free for other work: the exchanges are over. The
+    // session's hooks are ours only until then.
+    void release(bool tell = true)
+    {
+        if (released_)
+            return;
+        released_ = true;
+        TModemSession &session = phone_.Session();
+        session.OnUnderway(nullptr);
+        session.OnSettled(nullptr);
+        if (timesSet_)
+            session.SetTimes(savedTimes_);
+        if (tell && sharing_.released)
+            sharing_.released();
+    }
+
+    TReportRouting *reports() { return routing_ ? routing_.get() : sharing_.reports; }
+
+    void linkLost(const EComPort &error)
+    {
+        if (sent_) {
+            console_.Complain(std::string("the link went away while waiting for status reports: ") + error.what());
+            giveUp();
+            return;
+        }
+        const int status = finish(phone_.Session().Abandon(error.what()));
+        release();
+        phone_.End(status);
+    }
+
+    bool send()
+    {
+        startedAt_ = IsoNow();
+        outcomes_.clear();
+        for (const TAddressedMessage &m : messages_)
+            outcomes_.emplace_back(m.encoded.parts.size());
+        recorded_.assign(messages_.size(), false);
+        phone_.Session().OnSettled([this](std::size_t step, const TRecipientOutcome &o) { settled(step, o); });
+        try {
+            phone_.Session().Send(std::move(plan_), [this](const TSendReport &report) {
+                const int status = finish(report);
+                release();
+                if (options_.waitDelivery <= 0 || messages_.empty())
+                    phone_.End(status);
+            });
+        } catch (const std::exception &e) {
+            console_.Complain(std::string("cannot write to ") + sharing_.port + ": " + e.what());
+            return false;
+        }
+        return true;
+    }
+
+    // Each message goes into the history once the phone has answered for its
+    // last part, so a send cut short keeps what was already sent.
+    void settled(std::size_t step, const TRecipientOutcome &outcome)
+    {
+        if (step >= steps_.size())
+            return;
+        const std::size_t message = steps_[step].message;
+        outcomes_[message][steps_[step].part] = outcome;
+        for (const TRecipientOutcome &o : outcomes_[message])
+            if (o.kind == TRecipientOutcome::TKind::Pending)
+                return;
+        record(message, outcomes_[message]);
+    }
+
+    void record(std::size_t message, const std::vector<TRecipientOutcome> &parts)
+    {
+        if (!sharing_.history || recorded_[message])
+            return;
+        recorded_[message] = true;
+        const TAddressedMessage &m = messages_[message];
+        const TExchangeTimes &times = phone_.Session().Times();
+        TSentMessage entry{startedAt_, sharing_.port, m.number, text(), encodingName(m.encoded.used), {}};
+        for (std::size_t p = 0; p < parts.size(); ++p)
+            entry.parts.push_back({int(p) + 1, parts[p].reference, partOutcome(parts[p], times)});
+        try {
+            sharing_.history->RecordSent(entry);
+        } catch (const EHistory &e) {
+            console_.Complain(e.what());
+        }
+    }
+
+    int finish(const TSendReport &report)
+    {
+        const TExchangeTimes &times = phone_.Session().Times();
+        std::vector<std::vector<TRecipientOutcome>> perMessage(messages_.size());
+        for (std::size_t i = 0; i < messages_.size(); ++i)
+            perMessage[i].resize(messages_[i].encoded.parts.size());
+        for (std::size_t s = 0; s < steps_.size() && s < report.recipients.size(); ++s)
+            perMessage[steps_[s].message][steps_[s].part] = report.recipients[s];
+        for (std::size_t i = 0; i < messages_.size(); ++i) {
+            const TAddressedMessage &m = messages_[i];
+            std::vector<int> references;
+            for (const TRecipientOutcome &o : perMessage[i])
+                references.push_back(o.kind == TRecipientOutcome::TKind::Sent ? o.reference : -1);
+            if (options_.json)
+                console_.Out(SendJson(m.number, references, MessageFailure(perMessage[i], times)));
+            else
+                console_.Out(MessageOutcomeLine(m.number, perMessage[i], times));
+            wait_.Expect(m.number, references);
+            record(i, perMessage[i]);  // the ones the send ended without
+        }
+        if (report.end != TSendReport::TEnd::Done)
+            console_.Complain(DescribeFailedSend(report, times));
+        status_ = report.AllSent() ? 0 : 1;
+        sent_ = true;
+        if (options_.waitDelivery > 0) {
+            printed_.assign(messages_.size(), false);
+            deadline_.start(options_.waitDelivery * 1000);
+            settle();
+        }
+        return status_;
+    }
+
+    // The message text as each recipient gets it, signature included.
+    std::string text() const
+    {
+        return WithSignature(options_.message.text.toStdString(), options_.message.signature);
+    }
+
+    void report(const TDeliveryReport &r)
+    {
+        if (sharing_.recordReports)
+            RecordReportIfKept(sharing_.history, r, console_);
+        const long m = wait_.Take(r);
+        if (options_.json)
+            console_.Out(ReportJson(m >= 0 ? wait_.Number(std::size_t(m)) : std::string(), r));
+        if (sent_ && !done_)
+            settle();
+    }
+
+    // The line of each message whose reports are all in; the end once every
+    // message has one.
+    void settle()
+    {
+        bool all = true;
+        for (std::size_t i = 0; i < wait_.Messages(); ++i) {
+            if (printed_[i])
+                continue;
+            const TDeliveryVerdict v = wait_.Verdict(i);
+            if (v.state == TDeliveryVerdict::TState::Waiting) {
+                all = false;
+                continue;
+            }
+            print(i, v);
+        }
+        if (all)
+            end();
+    }
+
+    void giveUp()
+    {
+        if (done_)
+            return;
+        for (std::size_t i = 0; i < wait_.Messages(); ++i)
+            if (!printed_[i])
+                print(i, wait_.Verdict(i));
+        end();
+    }
+
+    void print(std::size_t i, const TDeliveryVerdict &v)
+    {
+        printed_[i] = true;
+        if (v.state != TDeliveryVerdict::TState::Delivered)
+            status_ = 1;
+        if (v.state == TDeliveryVerdict::TState::NotSent)
+            return;
+        console_.Out(options_.json ? DeliveryJson(wait_.Number(i), v, options_.waitDelivery)
+                                : DeliveryLine(wait_.Number(i), v, options_.waitDelivery));
+    }
+
+    // After the acknowledgement or the deletion of the last report, so the
+    // phone is left with nothing of ours half done.
+    void end()
+    {
+        done_ = true;
+        deadline_.stop();
+        subscription_.End();
+        reports()->WhenIdle([this] { phone_.End(status_); });
+    }
+
+    TWorkRequest options_;
+    TPhoneSession &phone_;
+    TConsole &console_;
+    TWorkShared sharing_;
+    std::string refusal_;  // bad input: said, and nothing written
+    TSubscription subscription_;  // to the watch's reports
+    bool released_ = false;
+    bool timesSet_ = false;
+    TExchangeTimes savedTimes_;
+    std::vector<TAddressedMessage> messages_;
+    std::vector<TStepOf> steps_;
+    std::vector<TSendStep> plan_;
+    std::unique_ptr<TReportRouting> routing_;
+    TDeliveryWait wait_;
+    QTimer deadline_;
+    std::vector<bool> printed_;
+    std::vector<std::vector<TRecipientOutcome>> outcomes_;  // per message, per part, as the phone answered
+    std::vector<bool> recorded_;                            // per message: in the history
+    std::string startedAt_;
+    int status_ = 1;
+    bool sent_ = false;
+    bool done_ = false;
+};
+
+unsigned char FirstConcatenationReference()
+{
+    return static_cast<unsigned char>(QRandomGenerator::global()->bounded(256));
+}
+
+TSendRun::TSendRun(const TWorkRequest &request, TPhoneSession &phone, const TWorkShared &shared)
+    : impl_(std::make_unique<TImpl>(request, phone, shared))
+{
+}
+
+TSendRun::~TSendRun() = default;
+
+bool TSendRun::Start()
+{
+    return impl_->Start();
+}
+
+namespace {
+
+void sendOperands(const std::vector<std::string> &operands, TWorkRequest &r)
+{
+    if (operands.size() != 1)
+        throw EUsage("send needs one TEXT operand (or '-' for standard input)");
+    r.message.text = QString::fromUtf8(OperandText(operands[0]));
+}
+
+// Bad input is said before the port is touched, or the watch asked; the
+// messages encoded here are the ones sent.
+void sendCheck(TWorkRequest &r)
+{
+    try {
+        r.encoded = EncodedMessages(r.message, FirstConcatenationReference());
+    } catch (const std::invalid_argument &e) {
+        throw ERefusal(std::string(e.what()) + "; nothing was sent");
+    }
+}
+
+std::unique_ptr<TWork> startSend(const TWorkRequest &r, TPhoneSession &phone, const TWorkShared &shared)
+{
+    auto run = std::make_unique<TSendRun>(r, phone, shared);
+    run->Start();
+    return run;
+}
+
+}  // namespace
+
+const TCommand SendEntry{
+    "send",
+    TWorkRequest::TKind::Send,
+    {TField::Port, TField::Direct, TField::NoHistory, TField::Dialect},
+    "--port DEV [--centre DIGITS] --to DIGITS [--to DIGITS]... [--no-signature]\n"
+    "            [--encoding auto|gsm|ucs2] [--max-parts N] [--wait-delivery SECONDS]\n"
+    "            [--json] [--direct] TEXT",
+    "send TEXT to each --to number, one message each, in PDU mode;\n"
+    "TEXT '-' reads it from standard input (UTF-8, a final line\n"
+    "break dropped); GSM 7-bit when every character is in it,\n"
+    "else UCS-2; a long text in parts of 153 septets or 67 UCS-2\n"
+    "units, each part its own AT+CMGS; the parts' concatenation\n"
+    "reference is a random byte for the first recipient, one more\n"
+    "for each recipient after it; with --wait-delivery, the phone's\n"
+    "status reports turned on first (AT+CSMS?, AT+CNMI=2,1,0,1,0, or\n"
+    "<ds> 2 with each +CDSI read from its memory and deleted; AT+CNMA\n"
+    "for each +CDS where AT+CSMS says service 1)",
+    sendOperands,
+    sendCheck,
+    startSend,
+    nullptr,
+    true,
+};

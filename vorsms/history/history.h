@@ -1,0 +1,128 @@
+// The message history of vorsms: what send submitted and what became of it,
+// the messages list and watch read, and the status reports that came, in an
+// SQLite file. One transaction per event, so a crash or a pulled plug loses
+// at most the event in flight; WAL and a busy time-out, so a watch and a
+// send can write at once from two processes. Bound parameters only.
+#pragma once
+
+#include "deliveryreport.h"
+#include "sendplan.h"
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+// Every failure of the history; the text names the file and says why
+// ("…/history.sqlite is not a message history: file is not a database").
+class EHistory : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What the phone answered for one part's AT+CMGS, as the send saw it.
+struct TPartOutcome {
+    TRecipientOutcome::TKind kind = TRecipientOutcome::TKind::NotSent;
+    TFinalResult refusal;  // Refused: the phone's final result, its line when known
+    TMillis waitedMs = 0;  // NoPrompt: how long the prompt was awaited; NoAnswer: the result
+    std::string detail;    // WriteFailed: the error
+};
+
+// One part of a sent message, as the phone answered its AT+CMGS.
+struct THistoryPart {
+    int number = 1;      // 1-based
+    int reference = -1;  // TP-MR from +CMGS, -1 when none came
+    TPartOutcome outcome;
+};
+
+struct TSentMessage {
+    std::string time;       // ISO 8601 with offset, when the send started
+    std::string port;
+    std::string recipient;  // as given on the command line
+    std::string text;       // UTF-8, signature included
+    std::string encoding;   // "gsm" or "ucs2"
+    std::vector<THistoryPart> parts;
+};
+
+struct TReceivedMessage {
+    std::string sender;
+    std::string centre;
+    std::string centreTime;  // ISO 8601 with offset
+    std::string text;        // UTF-8
+    std::string encoding;
+    int parts = 1;
+};
+
+// What became of a sent message: the first part not sent, else the reports
+// of its parts (for each part the newest final one, else its newest).
+struct TSentState {
+    enum class TKind {
+        NoReportYet,   // every part sent, some part without a report
+        Delivered,     // every part's report says it reached the recipient
+        NotDelivered,  // a part's final report says it never will
+        StillTrying,   // a part's newest report is not final: the centre is still trying
+        Failed,        // a part was not sent (or may not have been)
+    };
+    TKind kind = TKind::NoReportYet;
+    int failedPart = 0;         // Failed: the first part not sent, 1-based
+    TPartOutcome failure;       // Failed: what the phone answered for it
+    int status = 0;             // NotDelivered, StillTrying: the TP-ST of the report that decides
+    std::string statusText;     // its words
+    std::string dischargeTime;  // Delivered: the latest part's TP-DT; NotDelivered, StillTrying: the report's
+};
+
+// One line of `vorsms history`, newest first.
+struct THistoryEntry {
+    std::string kind;      // "sent" or "received"
+    std::string time;      // sent: when submitted; received: the centre's time
+    std::string port;      // sent only
+    std::string peer;      // sent: the recipient; received: the sender
+    std::string text;
+    std::string encoding;
+    int parts = 1;
+    TSentState state;             // sent only
+    std::vector<int> references;  // sent: TP-MR of each part, -1 where none
+};
+
+struct THistoryFilter {
+    std::string to;     // only sent to this number ("" any)
+    std::string from;   // only received from this number ("" any)
+    std::string since;  // ISO 8601 date or date-time ("" any)
+    int limit = 20;     // 0: all
+};
+
+class THistory {
+public:
+    // Opens the file, creating it (0600) and its folder (0700) when missing,
+    // and brings an older schema up to date. Throws EHistory when the file
+    // cannot be opened or is not a history (corrupt, another database, no
+    // permission, disk full).
+    explicit THistory(const std::string &path);
+    ~THistory();
+    THistory(const THistory &) = delete;
+    THistory &operator=(const THistory &) = delete;
+
+    // $XDG_DATA_HOME/vorsend/history.sqlite, ~/.local/share/... when unset.
+    static std::string DefaultPath();
+
+    const std::string &Path() const { return path_; }
+
+    // One message to one recipient with all its parts; its id.
+    std::int64_t RecordSent(const TSentMessage &message);
+    // The report, matched to the newest sent part with that reference whose
+    // recipient is the same number (NumberKey of numberrule.h: the last nine
+    // digits); kept unmatched otherwise, for a later match. True when it
+    // matched.
+    bool RecordReport(const TDeliveryReport &report);
+    // The same message read twice (sender, centre time and text) is one row.
+    void RecordReceived(const TReceivedMessage &message);
+
+    std::vector<THistoryEntry> List(const THistoryFilter &filter) const;
+
+private:
+    std::string path_;
+    sqlite3 *db_ = nullptr;
+};

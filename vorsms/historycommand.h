@@ -1,7 +1,0 @@
-// vorsms history: what the history holds, newest first.
-#pragma once
-
-#include "history.h"
-
-// Exit status: 0 printed (also when nothing matched), 2 the history cannot be read.
-int RunHistory(THistory &history, const THistoryFilter &filter, bool json);

@@ -1,0 +1,48 @@
+// The line vorsms prints for each recipient of a send:
+//   333 sent ref=17
+//   333 sent 3 parts ref=17,18,19
+//   333 failed: +CMS ERROR 330 (SMSC address unknown)
+//   333 failed: part 2 of 3: +CMS ERROR 330 (SMSC address unknown) (parts 1,3 sent ref=17,19)
+// and, waiting for status reports, the line after it:
+//   333 delivered 2026-12-16T10:15:02+01:00
+//   333 not delivered: validity period expired (status 0x41)
+//   333 no delivery report within 120 s
+// And what `vorsms history` says became of a sent message:
+//   delivered 2026-12-16T10:15:02+01:00
+//   failed: part 2 of 3: +CMS ERROR 330 (SMSC address unknown)
+#pragma once
+
+#include "deliverywait.h"
+#include "history.h"
+#include "sendplan.h"
+
+#include <string>
+#include <vector>
+
+// "+CMS ERROR 330 (SMSC address unknown)": the code and its meaning, without
+// the colon the phone puts after ERROR; a result without a code as it came.
+std::string RefusalText(const TFinalResult &refusal);
+
+std::string OutcomeLine(const TRecipientOutcome &outcome, const TExchangeTimes &times);
+
+// Why one recipient's message of one or more parts failed, as its line says
+// it after "failed: "; empty when every part was sent.
+std::string MessageFailure(const std::vector<TRecipientOutcome> &parts, const TExchangeTimes &times);
+
+// One recipient's message of one or more parts, the outcome of each part in
+// order; the first part that failed is the one named.
+std::string MessageOutcomeLine(const std::string &number, const std::vector<TRecipientOutcome> &parts,
+                               const TExchangeTimes &times);
+
+// The delivery line of one recipient; empty when its message was not sent.
+std::string DeliveryLine(const std::string &number, const TDeliveryVerdict &verdict, int waitedSeconds);
+
+// The state of a sent message of this many parts, as `vorsms history` says
+// it: "no report yet", "delivered <time>", "not delivered: <why> (status
+// 0x41)", "not delivered yet: <why> (status 0x20)", "failed: <why>" (with
+// "part 2 of 3: " before the why of a message in parts).
+std::string SentStateWords(const TSentState &state, int parts);
+
+// One report on its own, as watch sees it, named by its recipient: the
+// delivery line of a final one, "+333 still trying: <why> (status 0x20)".
+std::string ReportLine(const TDeliveryReport &report);

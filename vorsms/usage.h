@@ -1,7 +1,0 @@
-// What vorsms --help and --version print.
-#pragma once
-
-#include <string>
-
-std::string UsageText();
-std::string VersionText();
