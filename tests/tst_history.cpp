@@ -1,10 +1,14 @@
 // The message history in its SQLite file: the schema and its migration from
-// the first version, what a report is matched to, the filters, the file's
-// modes, the files that are no history (each an error naming the file,
-// nothing recorded before lost), two processes writing at once; and vorsms
-// history and vorsms list --history as processes against the simulated phone.
+// the first and the second version (the result texts of old parts read into
+// typed outcomes, a file vorsms wrote at version 2 read and printed as then),
+// each outcome as the file keeps it, what a report is matched to, the
+// filters, the file's modes, the files that are no history (each an error
+// naming the file, nothing recorded before lost), two processes writing at
+// once; and vorsms history and vorsms list --history as processes against the
+// simulated phone.
 #include "fewerrights.h"
 #include "history.h"
+#include "outcomeline.h"
 #include "simphoneprocess.h"
 
 #include <QDateTime>
@@ -12,6 +16,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -27,6 +32,8 @@
 #include <unistd.h>
 
 namespace {
+
+using TKind = TRecipientOutcome::TKind;
 
 // Local time, seconds from now, as vorsms writes it.
 std::string isoIn(int seconds)
@@ -44,7 +51,7 @@ TSentMessage sent(const std::string &to, std::vector<int> references, const std:
     m.text = "Meeting moved to 10";
     m.encoding = "gsm";
     for (std::size_t i = 0; i < references.size(); ++i)
-        m.parts.push_back({int(i) + 1, references[i], "sent"});
+        m.parts.push_back({int(i) + 1, references[i], {TKind::Sent}});
     return m;
 }
 
@@ -81,6 +88,12 @@ std::vector<THistoryEntry> all(const THistory &h)
     return h.List(f);
 }
 
+// What `vorsms history` says became of a sent message.
+std::string words(const THistoryEntry &e)
+{
+    return SentStateWords(e.state, e.parts);
+}
+
 // Runs one statement on the file through SQLite itself; its first column.
 QString sql(const QString &path, const char *statement)
 {
@@ -94,6 +107,51 @@ QString sql(const QString &path, const char *statement)
     }
     sqlite3_close(db);
     return out;
+}
+
+// The columns of the first row a statement gives, "NULL" for a null.
+QStringList columns(const QString &path, const char *statement)
+{
+    sqlite3 *db = nullptr;
+    QStringList out;
+    if (sqlite3_open(path.toUtf8().constData(), &db) == SQLITE_OK) {
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_prepare_v2(db, statement, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+            for (int i = 0; i < sqlite3_column_count(s); ++i)
+                out << (sqlite3_column_type(s, i) == SQLITE_NULL
+                            ? QStringLiteral("NULL")
+                            : QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, i))));
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+// Runs statements on the file through SQLite itself, ?1 bound to text.
+bool execWith(const QString &path, const char *statements, const QString &text)
+{
+    sqlite3 *db = nullptr;
+    bool done = sqlite3_open(path.toUtf8().constData(), &db) == SQLITE_OK;
+    const char *next = statements;
+    while (done && *next) {
+        sqlite3_stmt *s = nullptr;
+        const QByteArray utf8 = text.toUtf8();
+        done = sqlite3_prepare_v2(db, next, -1, &s, &next) == SQLITE_OK;
+        if (done && s) {
+            if (sqlite3_bind_parameter_count(s) > 0)
+                sqlite3_bind_text(s, 1, utf8.constData(), utf8.size(), SQLITE_TRANSIENT);
+            done = sqlite3_step(s) == SQLITE_DONE;
+        }
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return done;
+}
+
+QByteArray fileContent(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 int mode(const QString &path)
@@ -136,10 +194,19 @@ PRAGMA application_id = 1450144339;
 PRAGMA user_version = 1;
 )sql";
 
+// A part's columns as the file keeps them.
+const char *const PartColumns =
+    "SELECT outcome, error_kind, error_code, waited_ms, detail FROM parts WHERE message = 1 AND number = 2";
+
+// A history of the second version that vorsms wrote against the simulated
+// phone (tests/data/make_history_v2.sh), and what vorsms history printed for it.
+const QString VersionTwoData = QStringLiteral(HISTORY_DATA "/history-v2");
+
 struct Run {
     int code = -1;
     QStringList out;
     QString err;
+    QByteArray raw;  // standard output as it came
 };
 
 Run vorsms(const QStringList &args, const QStringList &env = {})
@@ -156,7 +223,8 @@ Run vorsms(const QStringList &args, const QStringList &env = {})
     p.waitForFinished(30000);
     Run r;
     r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    r.raw = p.readAllStandardOutput();
+    r.out = QString::fromUtf8(r.raw).split('\n', Qt::SkipEmptyParts);
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
 }
@@ -179,6 +247,11 @@ class TestHistory : public QObject {
 private slots:
     void newFileIsPrivate();
     void migratesTheFirstVersion();
+    void migratesWhatVersionTwoWrote();
+    void oldResultsRead_data();
+    void oldResultsRead();
+    void outcomesKept_data();
+    void outcomesKept();
     void reportMatching_data();
     void reportMatching();
     void sentState_data();
@@ -193,6 +266,7 @@ private slots:
     void fullDiskLosesNothingRecorded();
     void twoProcessesWriteAtOnce();
     void historyCommandPrints();
+    void sendRecordsWhatBecameOfEachPart();
     void listRecordsWhatItReads();
     void listStopsOnABadHistory();
 
@@ -217,7 +291,7 @@ void TestHistory::newFileIsPrivate()
     QCOMPARE(mode(file(QStringLiteral("fresh/deeper"))), 0700);
     QCOMPARE(mode(file(QStringLiteral("fresh"))), 0700);
     QCOMPARE(sql(path, "PRAGMA journal_mode"), QStringLiteral("wal"));
-    QCOMPARE(sql(path, "PRAGMA user_version"), QStringLiteral("2"));
+    QCOMPARE(sql(path, "PRAGMA user_version"), QStringLiteral("3"));
 }
 
 void TestHistory::migratesTheFirstVersion()
@@ -229,7 +303,7 @@ void TestHistory::migratesTheFirstVersion()
     sqlite3_close(db);
 
     THistory h(path.toStdString());
-    QCOMPARE(sql(path, "PRAGMA user_version"), QStringLiteral("2"));
+    QCOMPARE(sql(path, "PRAGMA user_version"), QStringLiteral("3"));
     // Part 2's report comes after the upgrade: matched through the keys the
     // migration computed (the number in its international form).
     QVERIFY(h.RecordReport(report("+447700900123", 18, 0, "2026-12-16T10:00:09+01:00")));
@@ -239,8 +313,194 @@ void TestHistory::migratesTheFirstVersion()
     QCOMPARE(entries[0].kind, std::string("received"));
     QCOMPARE(entries[0].text, std::string("Earlier, in UTC"));
     QCOMPARE(entries[1].text, std::string("Old message"));
-    QCOMPARE(entries[1].state, std::string("delivered 2026-12-16T10:00:09+01:00"));
+    QCOMPARE(words(entries[1]), std::string("delivered 2026-12-16T10:00:09+01:00"));
     QCOMPARE(entries[1].references, (std::vector<int>{17, 18}));
+}
+
+void TestHistory::migratesWhatVersionTwoWrote()
+{
+    const QString path = file(QStringLiteral("v2.sqlite"));
+    QVERIFY(QFile::copy(VersionTwoData + ".sqlite", path));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QCOMPARE(sql(path, "PRAGMA user_version"), QStringLiteral("2"));
+    const char *const counts = "SELECT (SELECT count(*) FROM messages), (SELECT count(*) FROM parts), "
+                               "(SELECT count(*) FROM reports), (SELECT count(*) FROM reports WHERE message IS NULL)";
+    const QStringList before = columns(path, counts);
+    QCOMPARE(before, (QStringList{"19", "16", "8", "1"}));
+    { THistory h(path.toStdString()); }
+    QCOMPARE(sql(path, "PRAGMA user_version"), QStringLiteral("3"));
+    QCOMPARE(columns(path, counts), before);
+    // The texts are read once, into the values; nothing keeps them after.
+    QCOMPARE(sql(path, "SELECT count(*) FROM pragma_table_info('parts') WHERE name = 'result'"), QStringLiteral("0"));
+    QCOMPARE(sql(path, "SELECT group_concat(outcome, ',') FROM (SELECT outcome FROM parts WHERE outcome != 'sent' "
+                       "ORDER BY message, number)"),
+             QStringLiteral("refused,refused,no answer,no prompt,interrupted"));
+    // Printed as the vorsms of version 2 printed it, to the byte.
+    const Run text = vorsms({"history", "--history", path});
+    QCOMPARE(text.code, 0);
+    QCOMPARE(text.raw, fileContent(VersionTwoData + ".expected.txt"));
+    const Run json = vorsms({"history", "--json", "--history", path});
+    QCOMPARE(json.code, 0);
+    QCOMPARE(json.raw, fileContent(VersionTwoData + ".expected.json.txt"));
+    // A report for a migrated part: matched only where the part was sent.
+    THistory h(path.toStdString());
+    QVERIFY(h.RecordReport(report("555", 4)));
+    QVERIFY(!h.RecordReport(report("666", -1)));
+    THistoryFilter to555;
+    to555.to = "555";
+    QCOMPARE(h.List(to555).at(0).state.kind, TSentState::TKind::Delivered);
+}
+
+void TestHistory::oldResultsRead_data()
+{
+    // A part's result text of versions 1 and 2, and its columns after the
+    // migration; its words, said again from those, are the text.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("values");  // outcome, error_kind, error_code, waited_ms, detail
+
+    const auto untyped = [](const QString &text) { return QStringList{"refused", "other", "NULL", "NULL", text}; };
+    QTest::newRow("sent") << "sent" << QStringList{"sent", "NULL", "NULL", "NULL", "NULL"};
+    QTest::newRow("+CMS ERROR with its meaning") << "+CMS ERROR 330 (SMSC address unknown)"
+                                                 << QStringList{"refused", "cms error", "330", "NULL", "NULL"};
+    QTest::newRow("+CME ERROR with its meaning") << "+CME ERROR 10 (SIM not inserted)"
+                                                 << QStringList{"refused", "cme error", "10", "NULL", "NULL"};
+    QTest::newRow("+CMS ERROR the table lacks") << "+CMS ERROR 555"
+                                                << QStringList{"refused", "cms error", "555", "NULL", "NULL"};
+    QTest::newRow("bare ERROR") << "ERROR" << QStringList{"refused", "error", "NULL", "NULL", "ERROR"};
+    QTest::newRow("+CMS ERROR in words (AT+CMEE=2)")
+        << "+CMS ERROR: SMSC address unknown"
+        << QStringList{"refused", "cms error", "NULL", "NULL", "+CMS ERROR: SMSC address unknown"};
+    QTest::newRow("+CME ERROR in words") << "+CME ERROR: SIM busy"
+                                         << QStringList{"refused", "cme error", "NULL", "NULL", "+CME ERROR: SIM busy"};
+    QTest::newRow("another final: NO CARRIER") << "NO CARRIER"
+                                               << QStringList{"refused", "other", "NULL", "NULL", "NO CARRIER"};
+    QTest::newRow("OK instead of the prompt") << "OK" << QStringList{"refused", "ok", "NULL", "NULL", "OK"};
+    QTest::newRow("no answer in seconds") << "no answer within 60 s (it may or may not have been sent)"
+                                          << QStringList{"no answer", "NULL", "NULL", "60000", "NULL"};
+    QTest::newRow("no answer in milliseconds") << "no answer within 1500 ms (it may or may not have been sent)"
+                                               << QStringList{"no answer", "NULL", "NULL", "1500", "NULL"};
+    QTest::newRow("no prompt")
+        << "not sent: the phone did not ask for the message within 10 s (the command was cancelled)"
+        << QStringList{"no prompt", "NULL", "NULL", "10000", "NULL"};
+    QTest::newRow("interrupted") << "the link went away before the phone answered (it may or may not have been sent)"
+                                 << QStringList{"interrupted", "NULL", "NULL", "NULL", "NULL"};
+    QTest::newRow("write failed")
+        << "not sent: Resource temporarily unavailable"
+        << QStringList{"write failed", "NULL", "NULL", "NULL", "Resource temporarily unavailable"};
+    QTest::newRow("not sent") << "not sent" << QStringList{"not sent", "NULL", "NULL", "NULL", "NULL"};
+
+    // Texts this program never wrote, kept whole.
+    for (const char *text : {"+CMS ERROR 330 (another meaning)", "+CMS ERROR 330",
+                             "+CMS ERROR 0330 (SMSC address unknown)", "+CMS ERROR 33x", "+CMS ERROR: 330",
+                             "+CME ERROR 123456", " ERROR", "Sent",
+                             "no answer within 60 s", "no answer within 060 s (it may or may not have been sent)",
+                             "no answer within 60000 ms (it may or may not have been sent)",
+                             "no answer within  s (it may or may not have been sent)",
+                             "no answer within 99999999999 s (it may or may not have been sent)",
+                             "not sent: the phone did not ask for the message within ten seconds "
+                             "(the command was cancelled)",
+                             "the link went away"})
+        QTest::newRow(qPrintable(QStringLiteral("untyped: \"%1\"").arg(QString::fromUtf8(text))))
+            << QString::fromUtf8(text) << untyped(QString::fromUtf8(text));
+    QTest::newRow("untyped: empty") << "" << QStringList{"refused", "other", "NULL", "NULL", "NULL"};
+}
+
+void TestHistory::oldResultsRead()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, values);
+    // The first version's file, its message's second part not sent.
+    QTemporaryDir d;
+    const QString path = d.filePath(QStringLiteral("v1.sqlite"));
+    QVERIFY(execWith(path, VersionOneFile, QString()));
+    QVERIFY(execWith(path, "UPDATE parts SET result = ?1, reference = -1 WHERE message = 1 AND number = 2", text));
+    THistory h(path.toStdString());
+    QCOMPARE(columns(path, PartColumns), values);
+    const THistoryEntry old = all(h).at(1);
+    if (values[0] == QLatin1String("sent"))
+        QCOMPARE(old.state.kind, TSentState::TKind::NoReportYet);
+    else
+        QCOMPARE(QString::fromStdString(words(old)), "failed: part 2 of 2: " + text);
+}
+
+void TestHistory::outcomesKept_data()
+{
+    // A part's outcome as the send had it; its columns, and the words of
+    // `vorsms history` for it, as the send line said them.
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("errorKind");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("line");    // the phone's final result line
+    QTest::addColumn<qint64>("waitedMs");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QString>("why");
+
+    using E = TFinalResult::TKind;
+    const auto row = [](const char *name, TKind kind, E errorKind, int code, const char *line, qint64 waited,
+                        const char *detail, const QStringList &values, const char *why) {
+        QTest::newRow(name) << int(kind) << int(errorKind) << code << line << waited << detail << values << why;
+    };
+    row("refused, numbered", TKind::Refused, E::CmsError, 330, "+CMS ERROR: 330", 0, "",
+        {"refused", "cms error", "330", "NULL", "+CMS ERROR: 330"}, "+CMS ERROR 330 (SMSC address unknown)");
+    row("refused, +CME", TKind::Refused, E::CmeError, 14, "+CME ERROR: 14", 0, "",
+        {"refused", "cme error", "14", "NULL", "+CME ERROR: 14"}, "+CME ERROR 14 (SIM busy)");
+    row("refused in words", TKind::Refused, E::CmsError, -1, "+CMS ERROR: SMSC address unknown", 0, "",
+        {"refused", "cms error", "NULL", "NULL", "+CMS ERROR: SMSC address unknown"},
+        "+CMS ERROR: SMSC address unknown");
+    row("refused, bare ERROR", TKind::Refused, E::Error, -1, "ERROR", 0, "",
+        {"refused", "error", "NULL", "NULL", "ERROR"}, "ERROR");
+    row("refused, COMMAND NOT SUPPORT", TKind::Refused, E::Other, -1, "COMMAND NOT SUPPORT", 0, "",
+        {"refused", "other", "NULL", "NULL", "COMMAND NOT SUPPORT"}, "COMMAND NOT SUPPORT");
+    row("no prompt", TKind::NoPrompt, E::Ok, -1, "", 10000, "", {"no prompt", "NULL", "NULL", "10000", "NULL"},
+        "not sent: the phone did not ask for the message within 10 s (the command was cancelled)");
+    row("no answer", TKind::NoAnswer, E::Ok, -1, "", 2500, "", {"no answer", "NULL", "NULL", "2500", "NULL"},
+        "no answer within 2500 ms (it may or may not have been sent)");
+    row("interrupted", TKind::Interrupted, E::Ok, -1, "", 0, "", {"interrupted", "NULL", "NULL", "NULL", "NULL"},
+        "the link went away before the phone answered (it may or may not have been sent)");
+    row("write failed", TKind::WriteFailed, E::Ok, -1, "", 0, "Input/output error",
+        {"write failed", "NULL", "NULL", "NULL", "Input/output error"}, "not sent: Input/output error");
+    row("not sent", TKind::NotSent, E::Ok, -1, "", 0, "", {"not sent", "NULL", "NULL", "NULL", "NULL"}, "not sent");
+    row("still pending when the send ended", TKind::Pending, E::Ok, -1, "", 0, "",
+        {"not sent", "NULL", "NULL", "NULL", "NULL"}, "not sent");
+}
+
+void TestHistory::outcomesKept()
+{
+    QFETCH(int, kind);
+    QFETCH(int, errorKind);
+    QFETCH(int, code);
+    QFETCH(QString, line);
+    QFETCH(qint64, waitedMs);
+    QFETCH(QString, detail);
+    QFETCH(QStringList, values);
+    QFETCH(QString, why);
+    QTemporaryDir d;
+    const QString path = d.filePath(QStringLiteral("h.sqlite"));
+    THistory h(path.toStdString());
+    TSentMessage m = sent("333", {17, -1});
+    TPartOutcome &o = m.parts[1].outcome;
+    o.kind = TKind(kind);
+    o.refusal.kind = TFinalResult::TKind(errorKind);
+    o.refusal.code = code;
+    o.refusal.line = line.toStdString();
+    o.waitedMs = waitedMs;
+    o.detail = detail.toStdString();
+    h.RecordSent(m);
+    QCOMPARE(columns(path, PartColumns), values);
+    const THistoryEntry e = all(h).at(0);
+    QCOMPARE(e.state.kind, TSentState::TKind::Failed);
+    QCOMPARE(e.state.failedPart, 2);
+    QCOMPARE(QString::fromStdString(words(e)), "failed: part 2 of 2: " + why);
+    // The words of the send's own line for that part.
+    TRecipientOutcome said;
+    said.number = "333";
+    said.kind = o.kind;
+    said.refusal = o.refusal;
+    said.detail = o.detail;
+    TExchangeTimes times;
+    times.prompt = times.result = waitedMs;
+    QCOMPARE(QString::fromStdString(OutcomeLine(said, times)), "333 failed: " + why);
 }
 
 void TestHistory::reportMatching_data()
@@ -268,7 +528,7 @@ void TestHistory::reportMatching()
     THistory h(d.filePath(QStringLiteral("h.sqlite")).toStdString());
     h.RecordSent(sent(sentTo.toStdString(), {17}));
     QCOMPARE(h.RecordReport(report(reportFor.toStdString(), reference)), matched);
-    QCOMPARE(all(h)[0].state, std::string(matched ? "delivered 2026-12-16T10:15:02+01:00" : "no report yet"));
+    QCOMPARE(words(all(h)[0]), std::string(matched ? "delivered 2026-12-16T10:15:02+01:00" : "no report yet"));
 }
 
 void TestHistory::sentState_data()
@@ -290,7 +550,8 @@ void TestHistory::sentState_data()
                                                << "delivered 2026-12-16T10:15:02+01:00";
     QTest::newRow("three parts, one refused") << QStringList{"S17,18,19", "R17:0", "R18:65", "R19:0"}
                                               << "not delivered: remote procedure error (status 0x41)";
-    QTest::newRow("part 2 failed") << QStringList{"S17,x,19"} << "failed: part 2 of 3: +CMS ERROR 330";
+    QTest::newRow("part 2 failed") << QStringList{"S17,x,19"}
+                                   << "failed: part 2 of 3: +CMS ERROR 330 (SMSC address unknown)";
     // References wrap at 256: a report belongs to the newest message with its reference.
     QTest::newRow("same reference twice, the newer") << QStringList{"S17", "S17", "R17:0"}
                                                      << "delivered 2026-12-16T10:15:02+01:00";
@@ -317,8 +578,10 @@ void TestHistory::sentState()
             // The second send of a row is the newer one.
             TSentMessage m = sent("333", refs, isoIn(refsAndStart.size() > 1 ? refsAndStart[1].toInt() : -20 + sends));
             for (THistoryPart &p : m.parts)
-                if (p.reference < 0)
-                    p.result = "+CMS ERROR 330";
+                if (p.reference < 0) {
+                    p.outcome.kind = TKind::Refused;
+                    p.outcome.refusal = {TFinalResult::TKind::CmsError, 330, "+CMS ERROR: 330"};
+                }
             m.text = "send " + std::to_string(++sends);
             h.RecordSent(m);
         } else {
@@ -327,9 +590,9 @@ void TestHistory::sentState()
         }
     }
     const auto entries = all(h);
-    QCOMPARE(QString::fromStdString(entries[0].state), state);
+    QCOMPARE(QString::fromStdString(words(entries[0])), state);
     if (sends == 2)  // the older one keeps waiting
-        QCOMPARE(entries[1].state, std::string("no report yet"));
+        QCOMPARE(words(entries[1]), std::string("no report yet"));
 }
 
 void TestHistory::receivedOnce()
@@ -631,6 +894,47 @@ void TestHistory::historyCommandPrints()
     const Run badDate = vorsms({"history", "--history", path, "--since", "yesterday"});
     QCOMPARE(badDate.code, 2);
     QVERIFY2(badDate.err.contains("invalid date 'yesterday'"), qPrintable(badDate.err));
+}
+
+void TestHistory::sendRecordsWhatBecameOfEachPart()
+{
+    QTemporaryDir d;
+    const QString path = d.filePath(QStringLiteral("sent.sqlite"));
+    const QString three(400, QLatin1Char('a'));
+    const auto send = [&](const QStringList &phoneArgs, const QStringList &sendArgs) {
+        SimphoneProcess phone(phoneArgs);
+        QVERIFY(!phone.path().isEmpty());
+        vorsms(QStringList{"send", "-q", "--no-signature", "--history", path, "--port", phone.path()} + sendArgs);
+    };
+    // 222's message refused, and the second part of 333's.
+    send({"--refuse", "2=330"}, {"--to", "111", "--to", "222", "hi"});
+    send({"--refuse", "2=38"}, {"--to", "333", three});
+    send({"--result-delay", "3000"}, {"--wait", "1", "--to", "444", "slow"});
+    send({"--no-prompt"}, {"--to", "555", "no prompt"});
+    QMap<QString, QString> states;
+    const Run r = vorsms({"history", "--json", "--history", path});
+    QCOMPARE(r.code, 0);
+    for (const QString &line : r.out) {
+        const QJsonObject o = QJsonDocument::fromJson(line.toUtf8()).object();
+        states[o["to"].toString()] = o["state"].toString();
+    }
+    QCOMPARE(states, (QMap<QString, QString>{
+                         {"111", "no report yet"},
+                         {"222", "failed: +CMS ERROR 330 (SMSC address unknown)"},
+                         {"333", "failed: part 2 of 3: +CMS ERROR 38 (network out of order)"},
+                         {"444", "failed: no answer within 1 s (it may or may not have been sent)"},
+                         {"555", "failed: not sent: the phone did not ask for the message within 10 s "
+                                 "(the command was cancelled)"},
+                     }));
+    // As values: the phone's line kept, each wait that ran out.
+    const char *const failed = "SELECT group_concat(m.peer || ' ' || p.number || ' ' || p.outcome || ' ' || "
+                               "ifnull(p.error_kind, '-') || ' ' || ifnull(p.error_code, '-') || ' ' || "
+                               "ifnull(p.waited_ms, '-') || ' ' || ifnull(p.detail, '-'), '; ') FROM "
+                               "(SELECT * FROM parts ORDER BY message, number) p JOIN messages m ON m.id = p.message "
+                               "WHERE p.outcome != 'sent'";
+    QCOMPARE(sql(path, failed), QStringLiteral("222 1 refused cms error 330 - +CMS ERROR: 330; "
+                                               "333 2 refused cms error 38 - +CMS ERROR: 38; "
+                                               "444 1 no answer - - 1000 -; 555 1 no prompt - - 10000 -"));
 }
 
 void TestHistory::listRecordsWhatItReads()

@@ -3,6 +3,7 @@
 #include "historycommand.h"
 
 #include "console.h"
+#include "outcomeline.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -37,7 +38,8 @@ QString headLine(const THistoryEntry &e)
     const QString parts = e.parts == 1 ? QStringLiteral("1 part") : QStringLiteral("%1 parts").arg(e.parts);
     if (e.kind == "sent")
         return QStringLiteral("%1 sent to %2 via %3, %4, %5 ref=%6: %7")
-            .arg(q(e.time), q(e.peer), q(e.port), q(e.encoding), parts, references(e.references), q(e.state));
+            .arg(q(e.time), q(e.peer), q(e.port), q(e.encoding), parts, references(e.references),
+                 q(SentStateWords(e.state, e.parts)));
     return QStringLiteral("%1 received from %2, %3, %4")
         .arg(e.time.empty() ? QStringLiteral("(no time)") : q(e.time), q(e.peer), q(e.encoding), parts);
 }
@@ -54,7 +56,7 @@ QJsonObject object(const THistoryEntry &e)
         for (int n : e.references)
             refs.append(n);
         o[QStringLiteral("references")] = refs;
-        o[QStringLiteral("state")] = q(e.state);
+        o[QStringLiteral("state")] = q(SentStateWords(e.state, e.parts));
     } else {
         o[QStringLiteral("from")] = q(e.peer);
     }

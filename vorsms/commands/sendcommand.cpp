@@ -57,11 +57,17 @@ std::vector<TSendStep> buildPlan(const std::vector<TAddressedMessage> &messages,
     return plan;
 }
 
-// "333 failed: <why>" or "333 part 2/3 failed: <why>": the why.
-std::string failure(const std::string &line)
+// A part's outcome as the history keeps it: the phone's answer, and the wait
+// that ran out where none came.
+TPartOutcome partOutcome(const TRecipientOutcome &o, const TExchangeTimes &times)
 {
-    const std::size_t at = line.find(" failed: ");
-    return at == std::string::npos ? line : line.substr(at + 9);
+    using K = TRecipientOutcome::TKind;
+    TPartOutcome part;
+    part.kind = o.kind;
+    part.refusal = o.refusal;
+    part.waitedMs = o.kind == K::NoPrompt ? times.prompt : o.kind == K::NoAnswer ? times.result : 0;
+    part.detail = o.detail;
+    return part;
 }
 
 const char *encodingName(TSmsEncoding e) { return e == TSmsEncoding::Ucs2 ? "ucs2" : "gsm"; }
@@ -217,11 +223,8 @@ private:
         const TAddressedMessage &m = messages_[message];
         const TExchangeTimes &times = phone_.Session().Times();
         TSentMessage entry{startedAt_, sharing_.port, m.number, text(), encodingName(m.encoded.used), {}};
-        for (std::size_t p = 0; p < parts.size(); ++p) {
-            const TRecipientOutcome &o = parts[p];
-            const bool sent = o.kind == TRecipientOutcome::TKind::Sent;
-            entry.parts.push_back({int(p) + 1, o.reference, sent ? "sent" : failure(OutcomeLine(o, times))});
-        }
+        for (std::size_t p = 0; p < parts.size(); ++p)
+            entry.parts.push_back({int(p) + 1, parts[p].reference, partOutcome(parts[p], times)});
         try {
             sharing_.history->RecordSent(entry);
         } catch (const EHistory &e) {

@@ -1,5 +1,6 @@
 #include "history.h"
 
+#include "historyoutcomes.h"
 #include "historypath.h"
 #include "historyschema.h"
 #include "historysql.h"
@@ -8,7 +9,7 @@
 
 #include <sqlite3.h>
 
-#include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -23,51 +24,63 @@ std::int64_t sortTime(const std::string &time)
     return IsoEpoch(IsoNow()).value_or(0);
 }
 
-std::string hexStatus(int status)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02X", unsigned(status) & 0xffu);
-    return text;
-}
-
-// What became of a sent message, from each part's result and the report
-// that decides it (the newest final one, else the newest).
-class TSentState {
+// What became of a sent message, from each part's outcome and the report
+// that decides it (the newest final one, else the newest): the first part
+// not sent, else the first part refused by the network, else the first
+// still being tried, else one without a report, else delivered.
+class TSentStateOfParts {
 public:
-    void Part(int number, int total, const std::string &result)
+    void Part(int number, const TPartOutcome &outcome)
     {
-        if (result != "sent" && failed_.empty())
-            failed_ = total > 1 ? "part " + std::to_string(number) + " of " + std::to_string(total) + ": " + result
-                                : result;
+        if (outcome.kind != TRecipientOutcome::TKind::Sent && !failed_) {
+            failed_ = true;
+            state_.failedPart = number;
+            state_.failure = outcome;
+        }
     }
     void NoReport() { waiting_ = true; }
     void Report(bool delivered, bool final, int status, const std::string &words, const std::string &discharged)
     {
         if (!final) {
-            if (trying_.empty())
-                trying_ = words + " (status " + hexStatus(status) + ")";
+            if (!trying_)
+                trying_ = TReport{status, words, discharged};
         } else if (!delivered) {
-            if (refused_.empty())
-                refused_ = words + " (status " + hexStatus(status) + ")";
+            if (!refused_)
+                refused_ = TReport{status, words, discharged};
         } else if (discharged > lastDelivered_) {
             lastDelivered_ = discharged;
         }
     }
-    std::string Words() const
+    TSentState State() const
     {
-        if (!failed_.empty())
-            return "failed: " + failed_;
-        if (!refused_.empty())
-            return "not delivered: " + refused_;
-        if (!trying_.empty())
-            return "not delivered yet: " + trying_;
-        if (waiting_)
-            return "no report yet";
-        return "delivered " + lastDelivered_;
+        using K = TSentState::TKind;
+        TSentState state = state_;
+        if (failed_) {
+            state.kind = K::Failed;
+        } else if (refused_ || trying_) {
+            const TReport &r = refused_ ? *refused_ : *trying_;
+            state.kind = refused_ ? K::NotDelivered : K::StillTrying;
+            state.status = r.status;
+            state.statusText = r.words;
+            state.dischargeTime = r.discharged;
+        } else if (waiting_) {
+            state.kind = K::NoReportYet;
+        } else {
+            state.kind = K::Delivered;
+            state.dischargeTime = lastDelivered_;
+        }
+        return state;
     }
 
 private:
-    std::string failed_, refused_, trying_, lastDelivered_;
+    struct TReport {
+        int status;
+        std::string words, discharged;
+    };
+    TSentState state_;
+    bool failed_ = false;
+    std::optional<TReport> refused_, trying_;
+    std::string lastDelivered_;
     bool waiting_ = false;
 };
 
@@ -130,7 +143,9 @@ std::int64_t THistory::RecordSent(const TSentMessage &message)
     insert.Bind(8, std::int64_t(message.parts.size())).Bind(9, when).Step();
     const std::int64_t id = sqlite3_last_insert_rowid(db_);
 
-    TStatement part(db_, path_, "INSERT INTO parts(message, number, reference, result) VALUES(?1, ?2, ?3, ?4)");
+    TStatement part(db_, path_,
+                    "INSERT INTO parts(message, number, reference, outcome, error_kind, error_code, waited_ms, "
+                    "detail) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
     // A report that came before this record (a watch quicker than the send
     // writing it down) and after the send started is this message's.
     TStatement adopt(db_, path_,
@@ -138,8 +153,10 @@ std::int64_t THistory::RecordSent(const TSentMessage &message)
                      "AND recipient_key = ?4 AND recorded_time >= ?5");
     for (const THistoryPart &p : message.parts) {
         part.Reset();
-        part.Bind(1, id).Bind(2, std::int64_t(p.number)).Bind(3, std::int64_t(p.reference)).Bind(4, p.result).Step();
-        if (p.reference < 0 || p.result != "sent")
+        part.Bind(1, id).Bind(2, std::int64_t(p.number)).Bind(3, std::int64_t(p.reference));
+        BindPartOutcome(part, 4, p.outcome);
+        part.Step();
+        if (p.reference < 0 || p.outcome.kind != TRecipientOutcome::TKind::Sent)
             continue;
         adopt.Reset();
         adopt.Bind(1, id).Bind(2, std::int64_t(p.number)).Bind(3, std::int64_t(p.reference));
@@ -158,7 +175,7 @@ bool THistory::RecordReport(const TDeliveryReport &report)
     // message to that number, which is almost always among the last sent.
     TStatement match(db_, path_,
                      "SELECT p.message, p.number FROM parts p JOIN messages m ON m.id = p.message "
-                     "WHERE p.reference = ?1 AND p.result = 'sent' AND m.kind = 'sent' AND m.peer_key = ?2 "
+                     "WHERE p.reference = ?1 AND p.outcome = 'sent' AND m.kind = 'sent' AND m.peer_key = ?2 "
                      "ORDER BY p.message DESC LIMIT 1");
     match.Bind(1, std::int64_t(report.reference)).Bind(2, key);
     const bool matched = match.Step();
@@ -218,8 +235,9 @@ std::vector<THistoryEntry> THistory::List(const THistoryFilter &filter) const
     if (!filter.from.empty())
         rows.Bind(3, NumberKey(filter.from));
     TStatement parts(db_, path_,
-                     "SELECT p.number, p.reference, p.result, r.id IS NULL, r.delivered, r.final, r.status, "
-                     "r.status_text, r.discharge_time FROM parts p LEFT JOIN reports r ON r.id = "
+                     "SELECT p.number, p.reference, r.id IS NULL, r.delivered, r.final, r.status, r.status_text, "
+                     "r.discharge_time, p.outcome, p.error_kind, p.error_code, p.waited_ms, p.detail "
+                     "FROM parts p LEFT JOIN reports r ON r.id = "
                      "(SELECT id FROM reports WHERE message = p.message AND part = p.number "
                      "ORDER BY final DESC, id DESC LIMIT 1) WHERE p.message = ?1 ORDER BY p.number");
     std::vector<THistoryEntry> out;
@@ -233,18 +251,18 @@ std::vector<THistoryEntry> THistory::List(const THistoryFilter &filter) const
         e.encoding = rows.Text(6);
         e.parts = int(rows.Int(7));
         if (e.kind == "sent") {
-            TSentState state;
+            TSentStateOfParts state;
             parts.Reset();
             parts.Bind(1, rows.Int(0));
             while (parts.Step()) {
                 e.references.push_back(int(parts.Int(1)));
-                state.Part(int(parts.Int(0)), e.parts, parts.Text(2));
-                if (parts.Int(3))
+                state.Part(int(parts.Int(0)), ReadPartOutcome(parts, 8, path_));
+                if (parts.Int(2))
                     state.NoReport();
                 else
-                    state.Report(parts.Int(4) != 0, parts.Int(5) != 0, int(parts.Int(6)), parts.Text(7), parts.Text(8));
+                    state.Report(parts.Int(3) != 0, parts.Int(4) != 0, int(parts.Int(5)), parts.Text(6), parts.Text(7));
             }
-            e.state = state.Words();
+            e.state = state.State();
         }
         out.push_back(std::move(e));
     }

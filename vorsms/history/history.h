@@ -6,6 +6,7 @@
 #pragma once
 
 #include "deliveryreport.h"
+#include "sendplan.h"
 
 #include <cstdint>
 #include <memory>
@@ -22,11 +23,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What the phone answered for one part's AT+CMGS, as the send saw it.
+struct TPartOutcome {
+    TRecipientOutcome::TKind kind = TRecipientOutcome::TKind::NotSent;
+    TFinalResult refusal;  // Refused: the phone's final result, its line when known
+    TMillis waitedMs = 0;  // NoPrompt: how long the prompt was awaited; NoAnswer: the result
+    std::string detail;    // WriteFailed: the error
+};
+
 // One part of a sent message, as the phone answered its AT+CMGS.
 struct THistoryPart {
-    int number = 1;        // 1-based
-    int reference = -1;    // TP-MR from +CMGS, -1 when none came
-    std::string result;    // "sent", or the failure in words
+    int number = 1;      // 1-based
+    int reference = -1;  // TP-MR from +CMGS, -1 when none came
+    TPartOutcome outcome;
 };
 
 struct TSentMessage {
@@ -47,6 +56,24 @@ struct TReceivedMessage {
     int parts = 1;
 };
 
+// What became of a sent message: the first part not sent, else the reports
+// of its parts (for each part the newest final one, else its newest).
+struct TSentState {
+    enum class TKind {
+        NoReportYet,   // every part sent, some part without a report
+        Delivered,     // every part's report says it reached the recipient
+        NotDelivered,  // a part's final report says it never will
+        StillTrying,   // a part's newest report is not final: the centre is still trying
+        Failed,        // a part was not sent (or may not have been)
+    };
+    TKind kind = TKind::NoReportYet;
+    int failedPart = 0;         // Failed: the first part not sent, 1-based
+    TPartOutcome failure;       // Failed: what the phone answered for it
+    int status = 0;             // NotDelivered, StillTrying: the TP-ST of the report that decides
+    std::string statusText;     // its words
+    std::string dischargeTime;  // Delivered: the latest part's TP-DT; NotDelivered, StillTrying: the report's
+};
+
 // One line of `vorsms history`, newest first.
 struct THistoryEntry {
     std::string kind;      // "sent" or "received"
@@ -56,9 +83,7 @@ struct THistoryEntry {
     std::string text;
     std::string encoding;
     int parts = 1;
-    // sent: "sent", "failed: <why>", "delivered <time>", "not delivered: <why> (status 0x41)",
-    // "no report yet"; received: ""
-    std::string state;
+    TSentState state;             // sent only
     std::vector<int> references;  // sent: TP-MR of each part, -1 where none
 };
 

@@ -1,10 +1,14 @@
 #include "historyschema.h"
 
+#include "historyoldresult.h"
+#include "historyoutcomes.h"
 #include "historysql.h"
 #include "historytime.h"
 #include "numberrule.h"
 
 #include <sqlite3.h>
+
+#include <vector>
 
 namespace {
 
@@ -60,8 +64,59 @@ CREATE INDEX reports_of ON reports(message, part);
 PRAGMA user_version = 2;
 )sql";
 
+// The outcome of each part as values; the words of versions 1 and 2 are read
+// into them once, between these two (typeOldResults).
+const char *const VersionThreeColumns = R"sql(
+ALTER TABLE parts ADD COLUMN outcome TEXT NOT NULL DEFAULT 'not sent' CHECK (outcome IN
+  ('sent', 'refused', 'no prompt', 'no answer', 'interrupted', 'write failed', 'not sent'));
+ALTER TABLE parts ADD COLUMN error_kind TEXT CHECK (error_kind IN ('ok', 'error', 'cms error', 'cme error', 'other'));
+ALTER TABLE parts ADD COLUMN error_code INTEGER;
+ALTER TABLE parts ADD COLUMN waited_ms INTEGER;
+ALTER TABLE parts ADD COLUMN detail TEXT;
+)sql";
+
+const char *const VersionThreeDone = R"sql(
+ALTER TABLE parts DROP COLUMN result;
+PRAGMA user_version = 3;
+)sql";
+
+void versionOne(sqlite3 *db, const std::string &path) { Exec(db, path, VersionOne); }
+
+void versionTwo(sqlite3 *db, const std::string &path) { Exec(db, path, VersionTwo); }
+
+// Every part's result text, then each one's values: read first, so the
+// updates never meet the rows still being read.
+void typeOldResults(sqlite3 *db, const std::string &path)
+{
+    struct TOld {
+        std::int64_t message, number;
+        std::string result;
+    };
+    std::vector<TOld> parts;
+    TStatement read(db, path, "SELECT message, number, result FROM parts");
+    while (read.Step())
+        parts.push_back({read.Int(0), read.Int(1), read.Text(2)});
+    TStatement update(db, path,
+                      "UPDATE parts SET outcome = ?3, error_kind = ?4, error_code = ?5, waited_ms = ?6, detail = ?7 "
+                      "WHERE message = ?1 AND number = ?2");
+    for (const TOld &p : parts) {
+        update.Reset();
+        update.Bind(1, p.message).Bind(2, p.number);
+        BindPartOutcome(update, 3, ReadOldResult(p.result));
+        update.Step();
+    }
+}
+
+void versionThree(sqlite3 *db, const std::string &path)
+{
+    Exec(db, path, VersionThreeColumns);
+    typeOldResults(db, path);
+    Exec(db, path, VersionThreeDone);
+}
+
 // The step from version n - 1 to n is Steps[n - 1].
-const char *const Steps[] = {VersionOne, VersionTwo};
+using TStep = void (*)(sqlite3 *db, const std::string &path);
+const TStep Steps[] = {versionOne, versionTwo, versionThree};
 static_assert(sizeof Steps / sizeof Steps[0] == HistorySchemaVersion, "one step per version");
 
 std::string textArgument(sqlite3_value *value)
@@ -124,5 +179,5 @@ void BringSchemaUpToDate(sqlite3 *db, const std::string &path)
     CheckIsHistory(db, path);
     const int version = intPragma(db, path, "PRAGMA user_version");
     for (int step = version; step < HistorySchemaVersion; ++step)
-        Exec(db, path, Steps[step]);
+        Steps[step](db, path);
 }

@@ -8,8 +8,12 @@ struct sqlite3;
 
 // Version 1: messages, their parts, the reports. Version 2: the keys a
 // report is matched and the history ordered by (the number's last digits,
-// the time in seconds), and their indexes.
-constexpr int HistorySchemaVersion = 2;
+// the time in seconds), and their indexes. Version 3: each part's outcome as
+// values (historyoutcomes.h) instead of the result in words; the words of a
+// file of version 1 or 2 are read into them (historyoldresult.h), and a text
+// that reads as no known outcome is kept whole in detail, as outcome
+// 'refused' with error_kind 'other', whose words are that text.
+constexpr int HistorySchemaVersion = 3;
 
 // "VorS": tells the history from other SQLite files (PRAGMA application_id).
 constexpr int HistoryApplicationId = 0x566F7253;

@@ -12,6 +12,18 @@ std::string why(const TRecipientOutcome &outcome, const TExchangeTimes &times)
                                                              : DescribeOutcome(outcome, times);
 }
 
+// A part's outcome as the history keeps it, said as the send said it then.
+std::string why(const TPartOutcome &part)
+{
+    TRecipientOutcome outcome;
+    outcome.kind = part.kind;
+    outcome.refusal = part.refusal;
+    outcome.detail = part.detail;
+    TExchangeTimes times;
+    times.prompt = times.result = part.waitedMs;
+    return why(outcome, times);
+}
+
 std::string referenceText(int reference) { return reference >= 0 ? std::to_string(reference) : "?"; }
 
 // "(status 0x41)"
@@ -98,6 +110,27 @@ std::string DeliveryLine(const std::string &number, const TDeliveryVerdict &verd
         break;
     }
     return {};
+}
+
+std::string SentStateWords(const TSentState &state, int parts)
+{
+    using K = TSentState::TKind;
+    switch (state.kind) {
+    case K::Failed:
+        return "failed: " +
+               (parts > 1 ? "part " + std::to_string(state.failedPart) + " of " + std::to_string(parts) + ": "
+                          : std::string()) +
+               why(state.failure);
+    case K::NotDelivered:
+        return "not delivered: " + state.statusText + " " + statusText(state.status);
+    case K::StillTrying:
+        return "not delivered yet: " + state.statusText + " " + statusText(state.status);
+    case K::NoReportYet:
+        return "no report yet";
+    case K::Delivered:
+        break;
+    }
+    return "delivered " + state.dischargeTime;
 }
 
 std::string ReportLine(const TDeliveryReport &report)

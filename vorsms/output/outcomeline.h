@@ -7,9 +7,13 @@
 //   333 delivered 2026-12-16T10:15:02+01:00
 //   333 not delivered: validity period expired (status 0x41)
 //   333 no delivery report within 120 s
+// And what `vorsms history` says became of a sent message:
+//   delivered 2026-12-16T10:15:02+01:00
+//   failed: part 2 of 3: +CMS ERROR 330 (SMSC address unknown)
 #pragma once
 
 #include "deliverywait.h"
+#include "history.h"
 #include "sendplan.h"
 
 #include <string>
@@ -32,6 +36,12 @@ std::string MessageOutcomeLine(const std::string &number, const std::vector<TRec
 
 // The delivery line of one recipient; empty when its message was not sent.
 std::string DeliveryLine(const std::string &number, const TDeliveryVerdict &verdict, int waitedSeconds);
+
+// The state of a sent message of this many parts, as `vorsms history` says
+// it: "no report yet", "delivered <time>", "not delivered: <why> (status
+// 0x41)", "not delivered yet: <why> (status 0x20)", "failed: <why>" (with
+// "part 2 of 3: " before the why of a message in parts).
+std::string SentStateWords(const TSentState &state, int parts);
 
 // One report on its own, as watch sees it, named by its recipient: the
 // delivery line of a final one, "+333 still trying: <why> (status 0x20)".
