@@ -2,21 +2,41 @@
 
 #include "seriallink.h"
 
+#include <QTimer>
+
 
 TModemSession::TModemSession(TComPort *port, QObject *parent)
     : QObject(parent),
-      port_(port),
-      driver_([port](const std::string &bytes) { port->WriteStr(bytes); },
-              [this] { return TMillis(clock_.elapsed()); }),
+      ownLine_(PortLine(*port)),
+      ownClock_(std::make_unique<TSystemClock>()),
+      line_(*ownLine_),
+      clock_(*ownClock_),
+      driver_([this](const std::string &bytes) { line_.Write(bytes); }, [this] { return clock_.Now(); }),
       exchange_(driver_)
 {
-    clock_.start();
-    timer_.setSingleShot(true);
-    // The 50 ms before a PDU and the 10 ms between recipients are short;
-    // a coarse timer could stretch them by 5 %, which is harmless, but a
-    // precise one keeps the send as quick as the phone allows.
-    timer_.setTimerType(Qt::PreciseTimer);
-    connect(&timer_, &QTimer::timeout, this, [this] {
+    wire();
+}
+
+TModemSession::TModemSession(TModemLine &line, TModemClock &clock, QObject *parent)
+    : QObject(parent),
+      line_(line),
+      clock_(clock),
+      driver_([this](const std::string &bytes) { line_.Write(bytes); }, [this] { return clock_.Now(); }),
+      exchange_(driver_)
+{
+    wire();
+}
+
+TModemSession::~TModemSession()
+{
+    line_.OnReceived = nullptr;
+    line_.OnWriteFailed = nullptr;
+    line_.OnLinkLost = nullptr;
+}
+
+void TModemSession::wire()
+{
+    timer_ = clock_.Timer([this] {
         // from the event loop: what a caller's done throws must not go on into Qt
         try {
             onTimer();
@@ -26,9 +46,9 @@ TModemSession::TModemSession(TComPort *port, QObject *parent)
             qWarning("Modem session: unknown error");
         }
     });
-    connect(port_, &TComPort::BytesArrived, this, &TModemSession::received);
-    connect(port_, &TComPort::WriteFailed, this, &TModemSession::writeFailed);
-    connect(port_, &TComPort::LinkFault, this, &TModemSession::linkFault);
+    line_.OnReceived = [this](const std::string &chunk) { received(chunk); };
+    line_.OnWriteFailed = [this](const EComPort &error) { writeFailed(error); };
+    line_.OnLinkLost = [this](const EComPort &error) { linkFault(error); };
 }
 
 void TModemSession::SetTimes(const TExchangeTimes &times)
@@ -41,10 +61,10 @@ void TModemSession::SetTimes(const TExchangeTimes &times)
 // are no part of this one.
 void TModemSession::followLink()
 {
-    if (port_->OpenCount() == link_)
+    if (line_.LinkCount() == link_)
         return;
     driver_.NewLink();
-    link_ = port_->OpenCount();
+    link_ = line_.LinkCount();
 }
 
 void TModemSession::received(const std::string &chunk)
@@ -70,7 +90,7 @@ void TModemSession::Ask(TCommandRequest request)
 void TModemSession::Send(std::vector<TSendStep> plan, TDone done)
 {
     followLink();
-    const bool needPduMode = pduModeLink_ != port_->OpenCount() || !port_->Connected();
+    const bool needPduMode = pduModeLink_ != line_.LinkCount() || !line_.Connected();
     exchange_.Start(std::move(plan), needPduMode);  // may throw: nothing under way then
     done_ = std::move(done);
     afterEvent();
@@ -115,12 +135,12 @@ void TModemSession::afterEvent()
     // Only while this send is under way or has just ended: the flag stays
     // set after it, when the link may already be another one.
     if (exchange_.PduModeSet() && (exchange_.Busy() || done_))
-        pduModeLink_ = port_->OpenCount();
+        pduModeLink_ = line_.LinkCount();
     const TMillis wake = driver_.WakeAt();
     if (wake >= 0)
-        timer_.start(int(qBound(TMillis(0), wake - TMillis(clock_.elapsed()), TMillis(24 * 3600 * 1000))));
+        timer_->Start(qBound(TMillis(0), wake - clock_.Now(), TMillis(24 * 3600 * 1000)));
     else
-        timer_.stop();
+        timer_->Stop();
     if (exchange_.Busy() || !done_)
         return;
     // Reported from the event loop: the report may open a modal box, and that

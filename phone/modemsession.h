@@ -5,17 +5,22 @@
 // command and its answer, the SMS submission, the unsolicited result codes,
 // all read in the device's one dialect.
 // Nothing here blocks: writes go to the serial layer's buffer.
+//
+// The line and the clock are the session's seams: both programs run it over
+// the serial port and the system's clock; a test gives a scripted line and
+// a clock it moves on by hand.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
-#include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "commanddriver.h"
+#include "modemclock.h"
+#include "modemline.h"
 #include "sendexchange.h"
 #include "sendplan.h"
 
@@ -26,6 +31,9 @@ class TModemSession : public QObject {
     Q_OBJECT
 public:
     explicit TModemSession(TComPort *port, QObject *parent = nullptr);
+    // Over another line and clock; both outlive the session.
+    TModemSession(TModemLine &line, TModemClock &clock, QObject *parent = nullptr);
+    ~TModemSession() override;
 
     // A command line the window wrote on its own: the session's own commands
     // wait for its final result code.
@@ -89,7 +97,11 @@ public:
     // Other waits (tests, vorsms --wait); only while no send runs.
     void SetTimes(const TExchangeTimes &times);
 
+    // The time the session keeps, for other waits that go with its own.
+    TModemClock &Clock() { return clock_; }
+
 private:
+    void wire();
     void received(const std::string &chunk);
     void writeFailed(const EComPort &error);
     void linkFault(const EComPort &error);
@@ -97,9 +109,11 @@ private:
     void onTimer();
     void afterEvent();
 
-    TComPort *port_;
-    QElapsedTimer clock_;
-    QTimer timer_;
+    std::unique_ptr<TModemLine> ownLine_;    // the port's, made here
+    std::unique_ptr<TModemClock> ownClock_;  // the system's, made here
+    TModemLine &line_;
+    TModemClock &clock_;
+    std::unique_ptr<TClockTimer> timer_;
     TCommandDriver driver_;
     TSendExchange exchange_;
     int link_ = -1;         // the link whose bytes the driver holds

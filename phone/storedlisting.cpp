@@ -264,12 +264,11 @@ TStoredPdu ReadDeliveredPdu(const std::string &header, const std::string &pduLin
 {
     TStoredPdu m;
     const std::string line = withoutBlanks(header);
-    if (!startsWithNoCase(line, "+CMT:")) {
+    if (!startsWithNoCase(line, "+CMT:"))
         m.error = "unexpected line \"" + line + "\"";
-        return m;
-    }
-    if (readHeader(line, THeader::Delivered, m))
+    else if (readHeader(line, THeader::Delivered, m))
         readPdu(pduLine, m);
+    m.status = 0;  // received, and read by nobody before
     return m;
 }
 

@@ -39,7 +39,7 @@ std::vector<TStoredPdu> ReadStoredListing(const std::vector<std::string> &inform
 
 // A message the phone hands over at once instead of storing it (TS 27.005
 // 3.4.1, AT+CNMI <mt> 2): "+CMT: [<alpha>],<length>" and its PDU line. Stored
-// nowhere, so no index and no status (-1 both).
+// nowhere, so no index (-1); its status is 0, received unread.
 TStoredPdu ReadDeliveredPdu(const std::string &header, const std::string &pduLine);
 
 // The index of a "+CMTI: <mem>,<index>" line (TS 27.005 3.4.1), -1 for other lines.

@@ -145,21 +145,21 @@ void TestStoredListing::readsADeliveredMessage_data()
     QTest::addColumn<QString>("header");
     QTest::addColumn<QString>("pdu");
     QTest::addColumn<QString>("entry");
-    QTest::newRow("27.005: empty alpha and length") << "+CMT: ,23" << B << entry(-1, -1, 23, B);
-    QTest::newRow("a quoted alpha holding a comma") << "+CMT: \"Mum, mobile\",34" << A << entry(-1, -1, 34, A);
-    QTest::newRow("the length only") << "+CMT: 23" << B << entry(-1, -1, 23, B);
-    QTest::newRow("blanks and a CR left") << " +CMT: , 23\r" << B.toLower() << entry(-1, -1, 23, B);
+    QTest::newRow("27.005: empty alpha and length") << "+CMT: ,23" << B << entry(-1, 0, 23, B);
+    QTest::newRow("a quoted alpha holding a comma") << "+CMT: \"Mum, mobile\",34" << A << entry(-1, 0, 34, A);
+    QTest::newRow("the length only") << "+CMT: 23" << B << entry(-1, 0, 23, B);
+    QTest::newRow("blanks and a CR left") << " +CMT: , 23\r" << B.toLower() << entry(-1, 0, 23, B);
     QTest::newRow("length disagrees: the PDU line decides, noted")
-        << "+CMT: ,30" << B << entry(-1, -1, 30, B) + " note: the header says 30 octets, the PDU holds 23";
-    QTest::newRow("no length at all: the PDU's own count") << "+CMT: ," << B << entry(-1, -1, 23, B);
+        << "+CMT: ,30" << B << entry(-1, 0, 30, B) + " note: the header says 30 octets, the PDU holds 23";
+    QTest::newRow("no length at all: the PDU's own count") << "+CMT: ," << B << entry(-1, 0, 23, B);
     QTest::newRow("a length that is no number") << "+CMT: ,x" << B
-                                                << entry(-1, -1, 0, "") + " error: malformed header \"+CMT: ,x\"";
+                                                << entry(-1, 0, 0, "") + " error: malformed header \"+CMT: ,x\"";
     QTest::newRow("too many fields") << "+CMT: 1,,23" << B
-                                     << entry(-1, -1, 0, "") + " error: malformed header \"+CMT: 1,,23\"";
+                                     << entry(-1, 0, 0, "") + " error: malformed header \"+CMT: 1,,23\"";
     QTest::newRow("a PDU that is not hex") << "+CMT: ,23" << "GG"
-                                           << entry(-1, -1, 23, "") + " error: the PDU line is not hex: \"GG\"";
+                                           << entry(-1, 0, 23, "") + " error: the PDU line is not hex: \"GG\"";
     QTest::newRow("not a +CMT header") << "+CMGR: 0,23" << B
-                                       << entry(-1, -1, 0, "") + " error: unexpected line \"+CMGR: 0,23\"";
+                                       << entry(-1, 0, 0, "") + " error: unexpected line \"+CMGR: 0,23\"";
 }
 
 void TestStoredListing::readsADeliveredMessage()

@@ -12,7 +12,6 @@
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
-#include <QTimer>
 
 #include <memory>
 #include <stdexcept>
@@ -81,8 +80,7 @@ public:
     TImpl(const TWorkRequest &request, TPhoneSession &phone, const TWorkShared &shared)
         : options_(request), phone_(phone), console_(phone.Console()), sharing_(shared)
     {
-        deadline_.setSingleShot(true);
-        QObject::connect(&deadline_, &QTimer::timeout, [this] { giveUp(); });
+        deadline_ = phone.Session().Clock().Timer([this] { giveUp(); });
         try {
             messages_ = options_.encoded.empty() ? EncodedMessages(options_.message, FirstConcatenationReference())
                                                  : std::move(options_.encoded);
@@ -258,7 +256,7 @@ private:
         sent_ = true;
         if (options_.waitDelivery > 0) {
             printed_.assign(messages_.size(), false);
-            deadline_.start(options_.waitDelivery * 1000);
+            deadline_->Start(TMillis(options_.waitDelivery) * 1000);
             settle();
         }
         return status_;
@@ -326,7 +324,7 @@ private:
     void end()
     {
         done_ = true;
-        deadline_.stop();
+        deadline_->Stop();
         subscription_.End();
         reports()->WhenIdle([this] { phone_.End(status_); });
     }
@@ -345,7 +343,7 @@ private:
     std::vector<TSendStep> plan_;
     std::unique_ptr<TReportRouting> routing_;
     TDeliveryWait wait_;
-    QTimer deadline_;
+    std::unique_ptr<TClockTimer> deadline_;  // the wait for the reports, on the session's clock
     std::vector<bool> printed_;
     std::vector<std::vector<TRecipientOutcome>> outcomes_;  // per message, per part, as the phone answered
     std::vector<bool> recorded_;                            // per message: in the history

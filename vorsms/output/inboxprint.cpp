@@ -14,6 +14,16 @@ QString numbers(const QList<int> &list)
     return out.join(QLatin1Char(','));
 }
 
+// A message handed over at once (+CMT) is stored nowhere: it has no index.
+QString indexes(const QList<int> &list)
+{
+    QList<int> stored;
+    for (int n : list)
+        if (n >= 0)
+            stored << n;
+    return stored.isEmpty() ? QStringLiteral("none (not stored)") : numbers(stored);
+}
+
 QJsonArray jsonNumbers(const QList<int> &list)
 {
     QJsonArray out;
@@ -76,7 +86,7 @@ void reportLines(QStringList &out, const TInboxMessage &m)
 QStringList MessageBlock(const TInboxMessage &m)
 {
     QStringList out;
-    out << QStringLiteral("index: %1").arg(numbers(m.indexes));
+    out << QStringLiteral("index: %1").arg(indexes(m.indexes));
     out << QStringLiteral("status: %1").arg(StatusName(m.status));
     if (!m.error.isEmpty()) {
         out << QStringLiteral("unreadable: %1").arg(m.error);
