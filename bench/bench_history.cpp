@@ -132,6 +132,16 @@ int main(int argc, char **argv)
         }
         const double fillMs = msSince(filling);
 
+        // What a send pays before it writes to the phone: the file opened
+        // and its pages checked.
+        std::vector<double> checked;
+        for (int r = 0; r < std::min(runs, 5); ++r) {
+            const Clock::time_point start = Clock::now();
+            THistory h(big);
+            h.Check();
+            checked.push_back(msSince(start));
+        }
+
         std::vector<double> listed, command;
         std::size_t rows = 0;
         {
@@ -162,6 +172,8 @@ int main(int argc, char **argv)
         }
         std::printf("recorded %d messages in %.1f s (%s)\n", messages, fillMs / 1000, folder.c_str());
         std::printf("THistory::List, newest %zu of %d: %.2f ms (median of %d)\n", rows, messages, median(listed), runs);
+        std::printf("THistory opened and checked (quick_check), %d messages: %.1f ms (median of %d; goal < 500)\n",
+                    messages, median(checked), std::min(runs, 5));
         std::printf("vorsms history, newest 20 of %d, whole process: %.1f ms (median of %d; goal < 50)\n", messages,
                     median(command), runs);
         std::printf("RecordSent of one 1-part message on the disk, synced: %.2f ms (median of 50)\n",

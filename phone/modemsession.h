@@ -54,6 +54,13 @@ public:
     void Send(std::vector<TSendStep> plan, TDone done);
 
     // The message of this entry of the report has gone to the phone.
+    // This entry's AT+CMGS is about to be queued: nothing of it is written
+    // yet; a reason returned stops the send there.
+    void OnSubmitting(std::function<std::string(std::size_t recipient)> submitting)
+    {
+        exchange_.OnSubmitting = std::move(submitting);
+    }
+
     void OnUnderway(std::function<void(std::size_t recipient)> underway)
     {
         exchange_.OnUnderway = std::move(underway);

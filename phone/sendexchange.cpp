@@ -125,6 +125,11 @@ void TSendExchange::nextStep()
         if (OnUnderway)
             OnUnderway(std::size_t(current_));
     };
+    if (OnSubmitting)
+        if (const std::string stop = OnSubmitting(std::size_t(current_)); !stop.empty()) {
+            finish(TSendReport::TEnd::Stopped, stop);
+            return;
+        }
     driver_.Queue(std::move(submit));
 }
 

@@ -34,6 +34,10 @@ public:
     // The message of this entry of Report().recipients has gone to the phone;
     // its result comes from the network, which may take a while.
     std::function<void(std::size_t recipient)> OnUnderway;
+    // This entry's AT+CMGS is about to be queued: nothing of it is written
+    // yet. A reason returned stops the send there (Stopped, with it), the
+    // entries left not sent.
+    std::function<std::string(std::size_t recipient)> OnSubmitting;
     // The phone's answer for this entry is in (sent, refused, no prompt, no
     // answer); the entries a send ends without are in the report only.
     std::function<void(std::size_t recipient, const TRecipientOutcome &outcome)> OnSettled;

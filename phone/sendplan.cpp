@@ -61,6 +61,7 @@ std::string DescribeFailedSend(const TSendReport &report, const TExchangeTimes &
                seconds(times.modeAnswer) + ", so no message was sent.";
     case E::WriteFailed:
     case E::LinkLost:
+    case E::Stopped:
         text = report.detail + "\nThe send stopped there.\n";
         break;
     case E::Done:

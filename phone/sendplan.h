@@ -63,6 +63,7 @@ struct TSendReport {
         ModeNoAnswer,  // AT+CMGF=0 unanswered: nothing sent
         WriteFailed,   // a write failed; the send stopped there
         LinkLost,      // the link went away during the send
+        Stopped,       // the caller stopped it before a message (see detail)
     };
     TEnd end = TEnd::Done;
     std::string detail;  // the error behind a end other than Done

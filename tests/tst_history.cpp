@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <csignal>
@@ -269,6 +270,11 @@ private slots:
     void sendRecordsWhatBecameOfEachPart();
     void listRecordsWhatItReads();
     void listStopsOnABadHistory();
+    void notKnownWhetherSent();
+    void readOnlyFileRead();
+    void sendStopsOnADamagedHistory();
+    void historyRefusingARecord_data();
+    void historyRefusingARecord();
 
 private:
     QTemporaryDir dir_;
@@ -984,6 +990,143 @@ void TestHistory::listStopsOnABadHistory()
     QVERIFY2(r.err.startsWith("vorsms: " + path + " is not a message history"), qPrintable(r.err));
     phone.hangUp();
     QVERIFY2(!phone.log().contains(QLatin1String("AT")), qPrintable(phone.log()));
+}
+
+// A message is recorded as being sent before its PDU goes out, and what
+// became of it once the phone answered; one never answered for stays not
+// known either way.
+void TestHistory::notKnownWhetherSent()
+{
+    THistory h(file(QStringLiteral("sending.sqlite")).toStdString());
+    TSentMessage m = sent("333", {-1, -1});
+    for (THistoryPart &p : m.parts)
+        p.outcome = TPartOutcome{};
+    const std::int64_t answered = h.RecordSending(m);
+    h.RecordSending(sent("444", {-1}));  // killed here
+    QCOMPARE(words(all(h).front()), std::string("not known whether sent"));
+    QCOMPARE(words(all(h).back()), std::string("not known whether sent"));
+    h.RecordOutcome(answered, sent("333", {17, 18}));
+    QVERIFY(h.RecordReport(report("+333", 17)));
+    QVERIFY(h.RecordReport(report("+333", 18)));
+    const std::vector<THistoryEntry> entries = all(h);
+    QCOMPARE(entries.size(), std::size_t(2));
+    QCOMPARE(words(entries.back()), std::string("delivered 2026-12-16T10:15:02+01:00"));
+    QCOMPARE(entries.back().references, (std::vector<int>{17, 18}));
+    QCOMPARE(words(entries.front()), std::string("not known whether sent"));
+}
+
+// A history this user may read and not write (a copy, a backup) is read as
+// it is; a command that records refuses it as before.
+void TestHistory::readOnlyFileRead()
+{
+    QTemporaryDir d;
+    const QString folder = d.filePath(QStringLiteral("ro"));
+    QVERIFY(QDir().mkdir(folder));
+    const QString kept = folder + "/kept.sqlite";
+    {
+        THistory h(kept.toStdString());
+        h.RecordSent(sent("333", {5}));
+    }
+    ::chmod(kept.toUtf8().constData(), 0444);
+    ::chmod(folder.toUtf8().constData(), 0555);
+    ::chmod(d.path().toUtf8().constData(), 0755);
+    const auto child = RunWithFewerRights(FewerRights::Nobody, [&] {
+        std::string out;
+        try {
+            THistory h(kept.toStdString(), THistory::TAccess::Read);
+            out = std::to_string(all(h).size()) + " " + words(all(h).front());
+        } catch (const EHistory &e) {
+            out = e.what();
+        }
+        try {
+            THistory h(kept.toStdString());
+            out += "\nopened to record";
+        } catch (const EHistory &e) {
+            out += "\n" + std::string(e.what());
+        }
+        return out;
+    });
+    ::chmod(folder.toUtf8().constData(), 0755);
+    if (!child)
+        QSKIP("cannot give up root's rights here");
+    QVERIFY(child->exitedCleanly);
+    const QStringList got = QString::fromStdString(child->text).split('\n');
+    QCOMPARE(got.size(), 2);
+    QCOMPARE(got[0], QStringLiteral("1 no report yet"));
+    QVERIFY2(got[1].startsWith(kept + ": "), qPrintable(got[1]));
+}
+
+// Pages in the middle of the file overwritten: the send says so and writes
+// nothing to the phone, before it would have recorded into it.
+void TestHistory::sendStopsOnADamagedHistory()
+{
+    const QString path = file(QStringLiteral("damaged.sqlite"));
+    {
+        THistory h(path.toStdString());
+        for (int i = 0; i < 400; ++i) {
+            TSentMessage m = sent("333", {i % 256});
+            m.text = std::string(300, char('a' + i % 26));
+            h.RecordSent(m);
+        }
+    }
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    const qint64 size = f.size();
+    QVERIFY(size > 16 * 4096);
+    QVERIFY(f.seek((size / 2) / 4096 * 4096));
+    f.write(QByteArray(3 * 4096, '\x55'));
+    f.close();
+    SimphoneProcess phone({"--profile", "instant"});
+    QVERIFY(!phone.path().isEmpty());
+    const Run r = vorsms({"send", "--port", phone.path(), "--history", path, "--to", "333", "hi"});
+    QCOMPARE(r.code, 2);
+    QVERIFY(r.out.isEmpty());
+    QVERIFY2(r.err.startsWith("vorsms: " + path + " is not a message history"), qPrintable(r.err));
+    phone.hangUp();
+    QVERIFY2(!phone.log().contains(QLatin1String("AT")), qPrintable(phone.log()));
+}
+
+// The history takes the file and then refuses a record: before a message
+// is written (the send stops there: 2 when nothing went out), or after the
+// phone took it (said, and 3: sent, not recorded; never 0).
+void TestHistory::historyRefusingARecord_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::addColumn<int>("submitted");  // messages the phone got
+    QTest::newRow("the intent refused: nothing sent")
+        << "BEFORE INSERT ON parts" << 2 << "333 failed: not sent\n444 failed: not sent\n"
+        << "the message to 333 and those after it were not sent" << 0;
+    QTest::newRow("the outcome refused after the send")
+        << "BEFORE UPDATE ON parts" << 3 << "333 sent ref=\\d+\n444 sent ref=\\d+\n"
+        << "the message to 444 is not recorded" << 2;
+}
+
+void TestHistory::historyRefusingARecord()
+{
+    QFETCH(QString, trigger);
+    QFETCH(int, code);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QFETCH(int, submitted);
+    const QString path = file("refusing-" + QString::number(code) + ".sqlite");
+    { THistory h(path.toStdString()); }
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    const QByteArray sqlText = "CREATE TRIGGER refuse " + trigger.toUtf8() +
+                               " BEGIN SELECT RAISE(ABORT, 'the disk is full (as the test says)'); END";
+    QCOMPARE(sqlite3_exec(db, sqlText.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    SimphoneProcess phone({"--profile", "instant"});
+    QVERIFY(!phone.path().isEmpty());
+    const Run r = vorsms({"send", "--port", phone.path(), "--history", path, "--to", "333", "--to", "444", "hi"});
+    QCOMPARE(r.code, code);
+    QVERIFY2(QRegularExpression("^" + out + "$").match(QString::fromUtf8(r.raw)).hasMatch(), r.raw.constData());
+    QVERIFY2(r.err.contains(err) && r.err.contains("the disk is full"), qPrintable(r.err));
+    phone.hangUp();
+    QCOMPARE(phone.log().contains(QLatin1String("AT+CMGS=")), submitted > 0);
 }
 
 QTEST_GUILESS_MAIN(TestHistory)

@@ -216,7 +216,8 @@ void TestVorsms::sendWhenTheLineHangsUp()
 }
 
 // A send killed half-way (a crash, a pulled plug) keeps in the history
-// the message the phone had already answered for.
+// the message the phone had already answered for, and the one it was
+// sending as not known whether sent.
 void TestVorsms::sentMessageRecordedBeforeTheSendEnds()
 {
     QTemporaryDir dir;
@@ -232,8 +233,12 @@ void TestVorsms::sentMessageRecordedBeforeTheSendEnds()
     QVERIFY(p.waitForFinished(5000));
     const Run r = vorsms({"history", "--history", history, "--json"});
     QVERIFY2(r.code == 0, qPrintable(r.err));
-    QCOMPARE(r.out.size(), 1);
-    QVERIFY2(r.out[0].contains("\"111\""), qPrintable(r.out[0]));
+    // Newest first: the second, whose PDU the phone had when the send was
+    // killed, is not known to be sent or refused; the first is sent.
+    QCOMPARE(r.out.size(), 2);
+    QVERIFY2(r.out[0].contains("\"222\"") && r.out[0].contains("\"state\":\"not known whether sent\""),
+             qPrintable(r.out[0]));
+    QVERIFY2(r.out[1].contains("\"111\"") && r.out[1].contains("\"state\":\"no report yet\""), qPrintable(r.out[1]));
 }
 
 void TestVorsms::badInputWritesNothing_data()

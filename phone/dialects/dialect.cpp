@@ -4,7 +4,7 @@
 
 namespace {
 
-std::string trimmed(const std::string &s)
+std::string withoutEdgeBlanks(const std::string &s)
 {
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
     std::size_t b = 0, e = s.size();
@@ -23,7 +23,7 @@ bool startsWith(const std::string &s, const std::string &prefix)
 // "<n>" of "+CMS ERROR: <n>"; -1 when the phone gave a text (AT+CMEE=2).
 int errorNumber(const std::string &rest)
 {
-    const std::string t = trimmed(rest);
+    const std::string t = withoutEdgeBlanks(rest);
     if (t.empty() || t.size() > 5)
         return -1;
     for (char c : t)
@@ -49,7 +49,7 @@ bool anyMatches(const std::vector<TLinePattern> &patterns, const std::string &li
 
 bool TLinePattern::Matches(const std::string &line) const
 {
-    const std::string t = trimmed(line);
+    const std::string t = withoutEdgeBlanks(line);
     return match == TMatch::Whole ? t == text : startsWith(t, text);
 }
 
@@ -74,7 +74,7 @@ const TUnsolicitedCode *TDialect::FindUnsolicited(const std::string &line, const
 bool TDialect::ParseFinal(const std::string &raw, TFinalResult &result) const
 {
     using K = TFinalResult::TKind;
-    const std::string line = trimmed(raw);
+    const std::string line = withoutEdgeBlanks(raw);
     result = TFinalResult{};
     result.line = line;
     if (line == "OK") {

@@ -124,7 +124,8 @@ const TCommand HistoryEntry{
     "  TIME received from NUMBER, ENCODING, N parts\n"
     "where STATE is 'delivered 2026-12-16T10:15:02+01:00', 'not\n"
     "delivered: WHY (status 0x41)', 'not delivered yet: WHY (status\n"
-    "0x20)', 'no report yet' or 'failed: WHY'; or with --json one\n"
+    "0x20)', 'no report yet', 'failed: WHY' or 'not known whether\n"
+    "sent' (the send was cut off before the phone answered); or with --json one\n"
     "object a line: kind (sent, received), time, to, port,\n"
     "references, state (sent only), from (received only), encoding,\n"
     "parts, text",

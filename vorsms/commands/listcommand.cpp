@@ -94,7 +94,8 @@ private:
             // An entry that cannot be read is listed with its reason among the others.
             const QList<TInboxMessage> messages = InboxMessages(ReadStoredListing(answer.information));
             printer_.Print(messages, phone_.Console());
-            const int status = !shared_.history || record(messages) ? 0 : 1;
+            // 3: read and printed, but not recorded.
+            const int status = !shared_.history || record(messages) ? 0 : 3;
             if (before_.empty() || before_ == options_.memory) {
                 end(status);
                 return;

@@ -156,6 +156,7 @@ private:
         released_ = true;
         TModemSession &session = phone_.Session();
         session.OnUnderway(nullptr);
+        session.OnSubmitting(nullptr);
         session.OnSettled(nullptr);
         if (timesSet_)
             session.SetTimes(savedTimes_);
@@ -184,6 +185,8 @@ private:
         for (const TAddressedMessage &m : messages_)
             outcomes_.emplace_back(m.encoded.parts.size());
         recorded_.assign(messages_.size(), false);
+        recordIds_.assign(messages_.size(), -1);
+        phone_.Session().OnSubmitting([this](std::size_t step) { return submitting(step); });
         phone_.Session().OnSettled([this](std::size_t step, const TRecipientOutcome &o) { settled(step, o); });
         try {
             phone_.Session().Send(std::move(plan_), [this](const TSendReport &report) {
@@ -213,6 +216,32 @@ private:
         record(message, outcomes_[message]);
     }
 
+    // Before its first part is written, each message goes into the history
+    // as being sent: a run killed before the phone's answer leaves it as not
+    // known whether sent, never as sent or refused.
+    // A message whose intent the history refuses is not sent: that would be
+    // one it could not tell of afterwards. The reason, or empty to go on.
+    std::string submitting(std::size_t step)
+    {
+        if (!sharing_.history || step >= steps_.size() || steps_[step].part != 0)
+            return std::string();
+        const std::size_t message = steps_[step].message;
+        if (recordIds_[message] >= 0 || recorded_[message])
+            return std::string();
+        const TAddressedMessage &m = messages_[message];
+        TSentMessage entry{startedAt_, sharing_.port, m.number, text(), encodingName(m.encoded.used), {}};
+        for (std::size_t p = 0; p < m.encoded.parts.size(); ++p)
+            entry.parts.push_back({int(p) + 1, -1, TPartOutcome{}});
+        try {
+            recordIds_[message] = sharing_.history->RecordSending(entry);
+            return std::string();
+        } catch (const EHistory &e) {
+            recorded_[message] = true;  // nothing of it to record
+            historyStopped_ = true;
+            return std::string(e.what()) + "; the message to " + m.number + " and those after it were not sent";
+        }
+    }
+
     void record(std::size_t message, const std::vector<TRecipientOutcome> &parts)
     {
         if (!sharing_.history || recorded_[message])
@@ -224,10 +253,25 @@ private:
         for (std::size_t p = 0; p < parts.size(); ++p)
             entry.parts.push_back({int(p) + 1, parts[p].reference, partOutcome(parts[p], times)});
         try {
-            sharing_.history->RecordSent(entry);
+            if (recordIds_[message] >= 0)
+                sharing_.history->RecordOutcome(recordIds_[message], entry);
+            else
+                sharing_.history->RecordSent(entry);
         } catch (const EHistory &e) {
-            console_.Complain(e.what());
+            console_.Complain(std::string(e.what()) + "; the message to " + m.number + " is not recorded");
+            unrecorded_ = unrecorded_ || mayHaveGoneOut(parts);
         }
+    }
+
+    // A send whose phone took a message, or may have, that the history could
+    // not record ends with 3; one never written or refused does not count.
+    static bool mayHaveGoneOut(const std::vector<TRecipientOutcome> &parts)
+    {
+        using K = TRecipientOutcome::TKind;
+        for (const TRecipientOutcome &o : parts)
+            if (o.kind != K::NotSent && o.kind != K::Refused && o.kind != K::NoPrompt && o.kind != K::Pending)
+                return true;
+        return false;
     }
 
     int finish(const TSendReport &report)
@@ -241,8 +285,10 @@ private:
         for (std::size_t i = 0; i < messages_.size(); ++i) {
             const TAddressedMessage &m = messages_[i];
             std::vector<int> references;
-            for (const TRecipientOutcome &o : perMessage[i])
+            for (const TRecipientOutcome &o : perMessage[i]) {
                 references.push_back(o.kind == TRecipientOutcome::TKind::Sent ? o.reference : -1);
+                anySent_ = anySent_ || o.kind == TRecipientOutcome::TKind::Sent;
+            }
             if (options_.json)
                 console_.Out(SendJson(m.number, references, MessageFailure(perMessage[i], times)));
             else
@@ -259,7 +305,18 @@ private:
             deadline_->Start(TMillis(options_.waitDelivery) * 1000);
             settle();
         }
-        return status_;
+        return exitStatus();
+    }
+
+    // 3 when the phone took a message the history could not record: the
+    // caller must not take it as all done, nor send it again.
+    // A send the history stopped before its first message wrote nothing of
+    // one: 2, as for a history that cannot be opened.
+    int exitStatus() const
+    {
+        if (unrecorded_ || (historyStopped_ && anySent_))
+            return 3;
+        return historyStopped_ ? 2 : status_;
     }
 
     // The message text as each recipient gets it, signature included.
@@ -271,7 +328,7 @@ private:
     void report(const TDeliveryReport &r)
     {
         if (sharing_.recordReports)
-            RecordReportIfKept(sharing_.history, r, console_);
+            unrecorded_ = !RecordReportIfKept(sharing_.history, r, console_) || unrecorded_;
         const long m = wait_.Take(r);
         if (options_.json)
             console_.Out(ReportJson(m >= 0 ? wait_.Number(std::size_t(m)) : std::string(), r));
@@ -326,7 +383,7 @@ private:
         done_ = true;
         deadline_->Stop();
         subscription_.End();
-        reports()->WhenIdle([this] { phone_.End(status_); });
+        reports()->WhenIdle([this] { phone_.End(exitStatus()); });
     }
 
     TWorkRequest options_;
@@ -347,6 +404,10 @@ private:
     std::vector<bool> printed_;
     std::vector<std::vector<TRecipientOutcome>> outcomes_;  // per message, per part, as the phone answered
     std::vector<bool> recorded_;                            // per message: in the history
+    std::vector<std::int64_t> recordIds_;                   // per message: its row while being sent, -1 none
+    bool unrecorded_ = false;                               // the history refused a record
+    bool historyStopped_ = false;                           // ... of a message not yet written: sent no further
+    bool anySent_ = false;                                  // the phone took a message
     std::string startedAt_;
     int status_ = 1;
     bool sent_ = false;

@@ -90,7 +90,7 @@ int runWatch(const TWorkRequest &options, THistory *history)
     const int status = QCoreApplication::exec();
     server.Stop();
     watcher.PrintIncomplete();
-    return status;
+    return status == 0 && watcher.Unrecorded() ? 3 : status;
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ void TWatcher::watching(const std::string &what)
 
 void TWatcher::report(const TDeliveryReport &r)
 {
-    RecordReportIfKept(shared_.history, r, phone_.Console());
+    unrecorded_ = !RecordReportIfKept(shared_.history, r, phone_.Console()) || unrecorded_;
     phone_.Console().Out(options_.json ? ReportJson(std::string(), r) : ReportLine(r));
 }
 
@@ -64,6 +64,7 @@ void TWatcher::show(const QList<TInboxMessage> &messages)
         RecordInbox(*shared_.history, messages);
     } catch (const EHistory &e) {
         phone_.Console().Complain(e.what());
+        unrecorded_ = true;
     }
 }
 

@@ -28,6 +28,8 @@ public:
     void Start(std::function<void()> ready);
 
     TReportRouting &Reports() { return reports_; }
+    // The history refused something the watch read: its end is then 3.
+    bool Unrecorded() const { return unrecorded_; }
 
     // A part of a concatenated message waits for the others; the message is
     // printed once whole, or as far as it came when the watch ends.
@@ -50,4 +52,5 @@ private:
     std::vector<TStoredPdu> parts_;  // of messages not yet whole
     std::function<void()> ready_;
     TSubscription newMessages_, delivered_;  // +CMTI and +CMT, heard while this lives
+    bool unrecorded_ = false;
 };

@@ -8,6 +8,7 @@
 #include "numberrule.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <optional>
 
@@ -32,6 +33,10 @@ class TSentStateOfParts {
 public:
     void Part(int number, const TPartOutcome &outcome)
     {
+        if (outcome.kind == TRecipientOutcome::TKind::Pending) {
+            notKnown_ = notKnown_ || !failed_;
+            return;
+        }
         if (outcome.kind != TRecipientOutcome::TKind::Sent && !failed_) {
             failed_ = true;
             state_.failedPart = number;
@@ -55,8 +60,10 @@ public:
     {
         using K = TSentState::TKind;
         TSentState state = state_;
-        if (failed_) {
+        if (failed_ && !notKnown_) {
             state.kind = K::Failed;
+        } else if (notKnown_) {
+            state.kind = K::NotKnown;
         } else if (refused_ || trying_) {
             const TReport &r = refused_ ? *refused_ : *trying_;
             state.kind = refused_ ? K::NotDelivered : K::StillTrying;
@@ -79,6 +86,7 @@ private:
     };
     TSentState state_;
     bool failed_ = false;
+    bool notKnown_ = false;  // a part left 'sending' before any failed
     std::optional<TReport> refused_, trying_;
     std::string lastDelivered_;
     bool waiting_ = false;
@@ -86,8 +94,14 @@ private:
 
 }  // namespace
 
-THistory::THistory(const std::string &path) : path_(path)
+THistory::THistory(const std::string &path) : THistory(path, TAccess::Record) {}
+
+THistory::THistory(const std::string &path, TAccess access) : path_(path)
 {
+    if (access == TAccess::Read && ::access(path_.c_str(), F_OK) == 0 && ::access(path_.c_str(), W_OK) != 0) {
+        openToRead();
+        return;
+    }
     CreatePrivateFile(path_);
     const int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     try {
@@ -121,6 +135,51 @@ THistory::THistory(const std::string &path) : path_(path)
     }
 }
 
+// A file this user may read and not write, read as it is: nothing written,
+// no WAL switch, no migration.
+void THistory::openToRead()
+{
+    // A WAL file is read through its -shm file, which a folder this user
+    // may not write cannot take: the file is then read as it is on disk,
+    // as SQLite's immutable files are (it has no -wal either: the last
+    // writer folded it in when it closed).
+    std::string uri = "file:";
+    for (const char c : path_)
+        uri += c == '?' ? std::string("%3f") : c == '#' ? std::string("%23") : c == '%' ? std::string("%25")
+                                                                                     : std::string(1, c);
+    const std::string folder = path_.find('/') == std::string::npos ? "." : path_.substr(0, path_.rfind('/') + 1);
+    if (::access(folder.c_str(), W_OK) != 0)
+        uri += "?immutable=1";
+    const int rc = sqlite3_open_v2(uri.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
+                                   nullptr);
+    try {
+        if (rc != SQLITE_OK)
+            throw EHistory(SqlFailure(db_, path_, "cannot open"));
+        sqlite3_extended_result_codes(db_, 1);
+        sqlite3_busy_timeout(db_, BusyMilliseconds);
+        RegisterHistoryFunctions(db_, path_);
+        CheckIsHistory(db_, path_);
+        TStatement version(db_, path_, "PRAGMA user_version");
+        if (!version.Step() || version.Int(0) != HistorySchemaVersion)
+            throw EHistory(path_ + ": cannot read: the file is read-only and of an older vorsms; open it once where "
+                                   "it can be written to bring it up to date");
+    } catch (...) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        throw;
+    }
+}
+
+void THistory::Check() const
+{
+    TStatement check(db_, path_, "PRAGMA quick_check");
+    if (!check.Step())
+        throw EHistory(path_ + " is not a message history: the check of its pages gave no answer");
+    const std::string first = check.Text(0);
+    if (first != "ok")
+        throw EHistory(path_ + " is not a message history: it is damaged (" + first + ")");
+}
+
 THistory::~THistory()
 {
     sqlite3_close_v2(db_);
@@ -133,37 +192,78 @@ std::string THistory::DefaultPath()
 
 std::int64_t THistory::RecordSent(const TSentMessage &message)
 {
-    const std::int64_t when = sortTime(message.time);
     TTransaction event(db_, path_);
-    TStatement insert(db_, path_,
-                      "INSERT INTO messages(kind, time, recorded, port, peer, peer_key, text, encoding, parts, "
-                      "sort_time) VALUES('sent', ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
-    insert.Bind(1, message.time).Bind(2, IsoNow()).Bind(3, message.port).Bind(4, message.recipient);
-    insert.Bind(5, NumberKey(message.recipient)).Bind(6, message.text).Bind(7, message.encoding);
-    insert.Bind(8, std::int64_t(message.parts.size())).Bind(9, when).Step();
-    const std::int64_t id = sqlite3_last_insert_rowid(db_);
+    const std::int64_t id = insertSent(message, false);
+    event.Commit();
+    return id;
+}
 
+std::int64_t THistory::RecordSending(const TSentMessage &message)
+{
+    TTransaction event(db_, path_);
+    const std::int64_t id = insertSent(message, true);
+    event.Commit();
+    return id;
+}
+
+void THistory::RecordOutcome(std::int64_t id, const TSentMessage &message)
+{
+    TTransaction event(db_, path_);
     TStatement part(db_, path_,
-                    "INSERT INTO parts(message, number, reference, outcome, error_kind, error_code, waited_ms, "
-                    "detail) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-    // A report that came before this record (a watch quicker than the send
-    // writing it down) and after the send started is this message's.
-    TStatement adopt(db_, path_,
-                     "UPDATE reports SET message = ?1, part = ?2 WHERE message IS NULL AND reference = ?3 "
-                     "AND recipient_key = ?4 AND recorded_time >= ?5");
+                    "UPDATE parts SET reference = ?3, outcome = ?4, error_kind = ?5, error_code = ?6, waited_ms = ?7, "
+                    "detail = ?8 WHERE message = ?1 AND number = ?2");
     for (const THistoryPart &p : message.parts) {
         part.Reset();
         part.Bind(1, id).Bind(2, std::int64_t(p.number)).Bind(3, std::int64_t(p.reference));
         BindPartOutcome(part, 4, p.outcome);
         part.Step();
+    }
+    adoptReports(id, message);
+    event.Commit();
+}
+
+// The message and its parts, in the transaction under way: each part as
+// the phone answered, or 'sending' before anything is written.
+std::int64_t THistory::insertSent(const TSentMessage &message, bool sending)
+{
+    TStatement insert(db_, path_,
+                      "INSERT INTO messages(kind, time, recorded, port, peer, peer_key, text, encoding, parts, "
+                      "sort_time) VALUES('sent', ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+    insert.Bind(1, message.time).Bind(2, IsoNow()).Bind(3, message.port).Bind(4, message.recipient);
+    insert.Bind(5, NumberKey(message.recipient)).Bind(6, message.text).Bind(7, message.encoding);
+    insert.Bind(8, std::int64_t(message.parts.size())).Bind(9, sortTime(message.time)).Step();
+    const std::int64_t id = sqlite3_last_insert_rowid(db_);
+
+    TStatement part(db_, path_,
+                    "INSERT INTO parts(message, number, reference, outcome, error_kind, error_code, waited_ms, "
+                    "detail) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    for (const THistoryPart &p : message.parts) {
+        part.Reset();
+        part.Bind(1, id).Bind(2, std::int64_t(p.number)).Bind(3, std::int64_t(sending ? -1 : p.reference));
+        BindPartOutcome(part, 4, p.outcome);
+        if (sending)
+            part.Bind(4, std::string(SendingWord));
+        part.Step();
+    }
+    if (!sending)
+        adoptReports(id, message);
+    return id;
+}
+
+// A report that came before this record (a watch quicker than the send
+// writing it down) and after the send started is this message's.
+void THistory::adoptReports(std::int64_t id, const TSentMessage &message)
+{
+    TStatement adopt(db_, path_,
+                     "UPDATE reports SET message = ?1, part = ?2 WHERE message IS NULL AND reference = ?3 "
+                     "AND recipient_key = ?4 AND recorded_time >= ?5");
+    for (const THistoryPart &p : message.parts) {
         if (p.reference < 0 || p.outcome.kind != TRecipientOutcome::TKind::Sent)
             continue;
         adopt.Reset();
         adopt.Bind(1, id).Bind(2, std::int64_t(p.number)).Bind(3, std::int64_t(p.reference));
-        adopt.Bind(4, NumberKey(message.recipient)).Bind(5, when).Step();
+        adopt.Bind(4, NumberKey(message.recipient)).Bind(5, sortTime(message.time)).Step();
     }
-    event.Commit();
-    return id;
 }
 
 bool THistory::RecordReport(const TDeliveryReport &report)

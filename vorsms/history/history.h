@@ -65,6 +65,7 @@ struct TSentState {
         NotDelivered,  // a part's final report says it never will
         StillTrying,   // a part's newest report is not final: the centre is still trying
         Failed,        // a part was not sent (or may not have been)
+        NotKnown,      // recorded as it was being sent, never after: it may have gone out or not
     };
     TKind kind = TKind::NoReportYet;
     int failedPart = 0;         // Failed: the first part not sent, 1-based
@@ -101,9 +102,21 @@ public:
     // cannot be opened or is not a history (corrupt, another database, no
     // permission, disk full).
     explicit THistory(const std::string &path);
+    // Read only: a file this user may not write (a copy, a backup) is read
+    // as it is, when it is of this version's schema; any other file is
+    // opened as above.
+    enum class TAccess { Record, Read };
+    THistory(const std::string &path, TAccess access);
     ~THistory();
     THistory(const THistory &) = delete;
     THistory &operator=(const THistory &) = delete;
+
+    // Whether the file is whole as far as that is cheap and sure: SQLite's
+    // quick_check (every page of every table and index read and its
+    // structure checked, without matching the indexes to their tables).
+    // Throws EHistory naming the file and the first fault. For the commands
+    // that write to the phone, before they do.
+    void Check() const;
 
     // $XDG_DATA_HOME/vorsend/history.sqlite, ~/.local/share/... when unset.
     static std::string DefaultPath();
@@ -112,6 +125,12 @@ public:
 
     // One message to one recipient with all its parts; its id.
     std::int64_t RecordSent(const TSentMessage &message);
+    // The message before any of it is written to the phone: each part
+    // 'sending', so a run killed meanwhile leaves it as not known whether
+    // sent. Its id, for RecordOutcome.
+    std::int64_t RecordSending(const TSentMessage &message);
+    // What became of each part of the message RecordSending recorded.
+    void RecordOutcome(std::int64_t id, const TSentMessage &message);
     // The report, matched to the newest sent part with that reference whose
     // recipient is the same number (NumberKey of numberrule.h: the last nine
     // digits); kept unmatched otherwise, for a later match. True when it
@@ -123,6 +142,10 @@ public:
     std::vector<THistoryEntry> List(const THistoryFilter &filter) const;
 
 private:
+    void openToRead();
+    std::int64_t insertSent(const TSentMessage &message, bool sending);
+    void adoptReports(std::int64_t id, const TSentMessage &message);
+
     std::string path_;
     sqlite3 *db_ = nullptr;
 };

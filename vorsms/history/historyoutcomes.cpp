@@ -46,6 +46,8 @@ std::int64_t optionalInt(const TStatement &statement, int column, std::int64_t n
 
 }  // namespace
 
+const char *const SendingWord = "sending";
+
 const char *OutcomeWord(TKind kind)
 {
     for (const TOutcomeWord &w : OutcomeWords)
@@ -94,6 +96,10 @@ TPartOutcome ReadPartOutcome(const TStatement &statement, int first, const std::
 {
     const std::string word = statement.Text(first);
     TPartOutcome outcome;
+    if (word == SendingWord) {
+        outcome.kind = TKind::Pending;
+        return outcome;
+    }
     const TOutcomeWord *known = nullptr;
     for (const TOutcomeWord &w : OutcomeWords)
         if (word == w.word)

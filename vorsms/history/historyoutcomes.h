@@ -9,7 +9,11 @@ class TStatement;
 
 // 'sent', 'refused', 'no prompt', 'no answer', 'interrupted', 'write failed',
 // 'not sent' (a part still pending when the send ended is one not sent).
+// A part recorded before its message is written is 'sending' (SendingWord),
+// read back as Pending: a run that never came back to it leaves it so, and
+// nobody knows whether it went out.
 const char *OutcomeWord(TRecipientOutcome::TKind kind);
+extern const char *const SendingWord;
 // 'ok', 'error', 'cms error', 'cme error', 'other'.
 const char *ErrorKindWord(TFinalResult::TKind kind);
 

@@ -68,7 +68,7 @@ PRAGMA user_version = 2;
 // into them once, between these two (typeOldResults).
 const char *const VersionThreeColumns = R"sql(
 ALTER TABLE parts ADD COLUMN outcome TEXT NOT NULL DEFAULT 'not sent' CHECK (outcome IN
-  ('sent', 'refused', 'no prompt', 'no answer', 'interrupted', 'write failed', 'not sent'));
+  ('sent', 'refused', 'no prompt', 'no answer', 'interrupted', 'write failed', 'not sent', 'sending'));
 ALTER TABLE parts ADD COLUMN error_kind TEXT CHECK (error_kind IN ('ok', 'error', 'cms error', 'cme error', 'other'));
 ALTER TABLE parts ADD COLUMN error_code INTEGER;
 ALTER TABLE parts ADD COLUMN waited_ms INTEGER;

@@ -22,13 +22,15 @@ void RecordInbox(THistory &history, const QList<TInboxMessage> &messages)
     }
 }
 
-void RecordReportIfKept(THistory *history, const TDeliveryReport &report, TConsole &console)
+bool RecordReportIfKept(THistory *history, const TDeliveryReport &report, TConsole &console)
 {
     if (!history)
-        return;
+        return true;
     try {
         history->RecordReport(report);
+        return true;
     } catch (const EHistory &e) {
         console.Complain(e.what());
+        return false;
     }
 }

@@ -11,4 +11,5 @@ void RecordInbox(THistory &history, const QList<TInboxMessage> &messages);
 
 // A report as it comes, into the history when there is one; a refusal is
 // said on the console's standard error and the command goes on.
-void RecordReportIfKept(THistory *history, const TDeliveryReport &report, TConsole &console);
+// False, said, when the history refused it.
+bool RecordReportIfKept(THistory *history, const TDeliveryReport &report, TConsole &console);

@@ -127,6 +127,8 @@ std::string SentStateWords(const TSentState &state, int parts)
         return "not delivered yet: " + state.statusText + " " + statusText(state.status);
     case K::NoReportYet:
         return "no report yet";
+    case K::NotKnown:
+        return "not known whether sent";
     case K::Delivered:
         break;
     }
