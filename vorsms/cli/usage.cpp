@@ -43,8 +43,9 @@ const char *const ExitStatus =
     "  1  some message failed or, with --wait-delivery, was not delivered or\n"
     "     had no report in time, the phone refused or did not answer the query,\n"
     "     the PDU is malformed, the history refused to record what was read\n"
-    "  2  bad input, no link, or a history that cannot be opened or is not one:\n"
-    "     nothing was written to the phone\n";
+    "  2  bad input, no link (a port that cannot be opened, that another\n"
+    "     program holds, or that answers nothing at all), or a history that\n"
+    "     cannot be opened or is not one: nothing was sent\n";
 
 std::string dialectLines()
 {

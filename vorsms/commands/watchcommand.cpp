@@ -13,12 +13,14 @@
 #include "console.h"
 #include "history.h"
 #include "inboxhistory.h"
+#include "listingentries.h"
 #include "memoryturns.h"
 #include "messageprinter.h"
 #include "outcomeline.h"
 #include "phonesession.h"
 #include "reportrouting.h"
 #include "sendjson.h"
+#include "showntext.h"
 #include "signalquit.h"
 #include "storedlisting.h"
 #include "watchserver.h"
@@ -83,7 +85,7 @@ private:
     void report(const TDeliveryReport &r)
     {
         RecordReportIfKept(shared_.history, r, StdConsole());
-        PrintLine(options_.json ? ReportJson(std::string(), r) : ReportLine(r));
+        PrintLine(options_.json ? ReportJson(std::string(), r) : ShownText(ReportLine(r)));
     }
 
     // What printing shows goes into the history too.
@@ -121,7 +123,10 @@ private:
                 Complain(AnswerProblem(command, answer, phone_.WaitSeconds()));
                 return;
             }
-            const std::vector<TStoredPdu> stored = ReadStoredListing(answer.information);
+            const TListingEntries listed = ListingEntries(answer.information);
+            if (listed.strays > 0)
+                Complain(StraysNote(command, listed.strays));
+            const std::vector<TStoredPdu> &stored = listed.entries;
             if (stored.size() != 1) {
                 Complain("cannot read the answer to " + command);
                 return;
@@ -206,7 +211,7 @@ std::unique_ptr<TWork> startClientWork(const TWorkRequest &request, TPhoneSessio
 int runWatch(const TWorkRequest &options, THistory *history)
 {
     TOwnPhone own(options.waitSeconds);
-    if (!own.Open(options.port))
+    if (!own.Open(options.port, options.force))
         return 2;
     if (!QuitOnSignals()) {
         Complain("cannot set up the signal handlers");
@@ -241,8 +246,9 @@ int runWatch(const TWorkRequest &options, THistory *history)
 const TCommand WatchEntry{
     "watch",
     TWorkRequest::TKind::Watch,
-    {TField::Port, TField::Json, TField::Wait, TField::History, TField::NoHistory, TField::Dialect, TField::Quiet},
-    "--port DEV [--json]",
+    {TField::Port, TField::Json, TField::Wait, TField::History, TField::NoHistory, TField::Dialect, TField::Quiet,
+     TField::Force},
+    "--port DEV [--json] [--force]",
     "send AT+CNMI=2,1,0,1,0 (status reports as for send, or\n"
     "AT+CNMI=2,1,0,0,0 where the phone routes none), then print\n"
     "each new message as the phone announces it (+CMTI) and it is\n"
