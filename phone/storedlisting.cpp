@@ -234,6 +234,7 @@ std::vector<TStoredPdu> ReadStoredListing(const std::vector<std::string> &inform
         const THeader kind = headerKind(line);
         if (kind == THeader::None) {
             m.error = "unexpected line \"" + line + "\"";
+            m.stray = true;
             out.push_back(std::move(m));
             continue;
         }

@@ -28,13 +28,17 @@ struct TStoredPdu {
     // Not empty: read, but something about it is odd (a header length that
     // disagrees with the PDU, a status 27.005 does not know).
     std::string note;
+    // No entry at all: a line that is neither a header nor the PDU line of
+    // one (line noise, an unsolicited line the driver did not know), its
+    // error "unexpected line ...". A listing's readers leave it out.
+    bool stray = false;
 };
 
 // Every entry in order, one for each header. An entry that cannot be read
 // comes back with its error and, when its header gave one, its index; the
 // others are read as usual. The PDU line decides where a message ends, never
 // the header's length. A line that is neither a header nor the PDU line of
-// one comes back as an entry of its own (index -1) with its error.
+// one comes back as an entry of its own (index -1, stray) with its error.
 std::vector<TStoredPdu> ReadStoredListing(const std::vector<std::string> &information);
 
 // A message the phone hands over at once instead of storing it (TS 27.005

@@ -67,12 +67,6 @@ int errnoOf(QSerialPort::SerialPortError error, const std::string &device)
 // What received bytes no reader took are kept for a later ReadStr.
 constexpr std::size_t MaxUnread = 64 * 1024;
 
-// Where the device of a port name is: a bare name is one in /dev.
-std::string deviceLocation(const std::string &port)
-{
-    return port.rfind('/', 0) == 0 ? port : "/dev/" + port;
-}
-
 std::string openFailure(const std::string &port, const std::string &why, int code)
 {
     std::string text = "Unable to open com port " + port + ": " + why;
@@ -80,7 +74,7 @@ std::string openFailure(const std::string &port, const std::string &why, int cod
         text += ". The user must be allowed to use serial devices "
                 "(on Debian: a member of the dialout group)";
     else if (code == EBUSY)
-        text += PortHolders::BusyText(deviceLocation(port));
+        text += PortHolders::BusyText(TComPort::DeviceOf(port));
     else if (code == ENOLCK)
         text += ". Qt SerialPort could not create the port's lock file: no lock folder (/var/lock, /run/lock, "
                 "the temporary folder) may be written by this user";
@@ -106,6 +100,11 @@ bool lessNoCase(const std::string &a, const std::string &b)
 }
 
 } // namespace
+
+std::string TComPort::DeviceOf(const std::string &port)
+{
+    return port.rfind('/', 0) == 0 ? port : "/dev/" + port;
+}
 
 TComPort::TComPort(QObject *parent)
     : QObject(parent), serial_(new QSerialPort(this))
@@ -156,11 +155,19 @@ void TComPort::Open()
     // Qt takes a lock file named after the port before it opens the device, so
     // two programs trying the same missing name would see a lock error instead
     // of the real one. A missing device is told apart here first.
-    const std::string location = deviceLocation(port_);
+    const std::string location = TComPort::DeviceOf(port_);
     struct stat st;
     if (::stat(location.c_str(), &st) != 0) {
         const int code = errno;
         throw EComPort(EComPort::TOrigin::System, openFailure(port_, systemText(code), code), code);
+    }
+
+    // Root is let past another program's exclusive open, and Qt reads the
+    // lock of this one name only: the holder is looked up first.
+    if (!openHeld_) {
+        const std::vector<PortHolders::THolder> holders = PortHolders::HeldPastTheSystem(location);
+        if (!holders.empty())
+            throw EPortHeld(openFailure(port_, systemText(EBUSY), 0) + PortHolders::HeldText(location, holders));
     }
 
     errno = 0;
@@ -170,7 +177,7 @@ void TComPort::Open()
         const QString qtText = serial_->errorString();
         int code = errnoBehind(saved, qtText);
         if (code == 0)
-            code = errnoOf(serial_->error(), deviceLocation(port_));
+            code = errnoOf(serial_->error(), TComPort::DeviceOf(port_));
         serial_->clearError();
         throw EComPort(EComPort::TOrigin::System,
                        openFailure(port_, qtText.toLocal8Bit().toStdString(), code), code);

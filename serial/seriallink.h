@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <cerrno>
 #include <deque>
 
 #include <functional>
@@ -30,6 +31,15 @@ private:
     int systemCode_;
 };
 
+// An open refused before the device was touched because another process
+// holds the port where the system would have let this one in (root past an
+// exclusive open, a lock file under another name of the device): the text
+// names the holders as for a busy device (EBUSY). SetOpenHeld opens it.
+class EPortHeld : public EComPort {
+public:
+    explicit EPortHeld(const std::string &text) : EComPort(TOrigin::System, text, EBUSY) {}
+};
+
 enum TBaudRate { br1200, br2400, br4800, br9600, br19200, br38400, br57600, br115200 };
 
 class TComPort : public QObject {
@@ -41,6 +51,8 @@ public:
     void SetBaudRate(TBaudRate rate);  // takes effect at the next open; 115200 until set
 
     std::string Port() const { return port_; }  // empty until set: Open refuses
+    // Where the device of a port name is: a bare name is one in /dev.
+    static std::string DeviceOf(const std::string &port);
     // Same name: nothing. Otherwise stores it; an open link is closed and
     // opened again under the new name (an open failure throws, link closed).
     void SetPort(const std::string &name);
@@ -48,8 +60,13 @@ public:
     // 8N1, DTR raised, RTS low, no flow control, NULs dropped. No effect when
     // already open. Throws EComPort "Unable to open com port ..." on failure;
     // when another process holds the device the text names it where the
-    // system shows it, with advice when that is ModemManager.
+    // system shows it, with advice when that is ModemManager. A port held
+    // where the system would let this process in is refused as well
+    // (EPortHeld), unless SetOpenHeld(true).
     void Open();
+    // Open a port another process holds where the system lets this one in
+    // (what the system or Qt refuses stays refused). False until set.
+    void SetOpenHeld(bool openHeld) { openHeld_ = openHeld; }
     void Close();  // no effect when closed
     bool Connected() const;
     // How many times the link was opened: tells one link from the next, as a
@@ -125,6 +142,7 @@ private:
     std::string faultText_;
     int faultCode_ = 0;
     int openCount_ = 0;
+    bool openHeld_ = false;
     TPortLister lister_;
 
     // Writes not yet taken by the line, oldest first; the first one's

@@ -15,6 +15,11 @@ bool IsDialableNumber(const std::string &number)
     return IsDigitString(number, MaxNumberDigits);
 }
 
+bool IsCommandLineNumber(const std::string &number)
+{
+    return IsDialableNumber(!number.empty() && number[0] == '+' ? number.substr(1) : number);
+}
+
 std::string NumberKey(const std::string &number)
 {
     std::string digits;

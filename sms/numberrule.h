@@ -19,6 +19,12 @@ bool IsDialableNumber(const std::string &number);
 // True for 1..maxDigits decimal digits and nothing else.
 bool IsDigitString(const std::string &number, int maxDigits);
 
+// What vorsms's --to and --centre take, a number as people write it: 1..15
+// decimal digits, alone (as the window takes them) or after one leading "+"
+// (an international number, type of number 0x91 in the PDU). Blanks,
+// dashes, letters, a "+" anywhere else and a lone "+" are not numbers.
+bool IsCommandLineNumber(const std::string &number);
+
 // Which numbers are the same phone. A report's TP-RA comes back as the
 // network writes it (+447700900123), the user typed 447700900123 or
 // 07700900123. The last nine digits decide, as most phones match contacts:

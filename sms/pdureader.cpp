@@ -66,13 +66,25 @@ int hexDigit(char c)
     return -1;
 }
 
+// A character of the hex as an error names it: 'G', or '\x1b' for a byte
+// that is no printable ASCII (a control, a part of a UTF-8 sequence).
+std::string quotedCharacter(char c)
+{
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (c == '\'' || c == '\\')
+        return std::string("'\\") + c + "'";
+    if (u >= 0x20 && u < 0x7F)
+        return std::string("'") + c + "'";
+    static const char hex[] = "0123456789abcdef";
+    return std::string("'\\x") + hex[u >> 4] + hex[u & 15] + "'";
+}
+
 Octets hexToOctets(const std::string &hex)
 {
     for (std::size_t i = 0; i < hex.size(); ++i)
         if (hexDigit(hex[i]) < 0)
             throw TFault{TPduError::BadHex,
-                         "character " + std::to_string(i + 1) + " (code "
-                             + std::to_string(unsigned(static_cast<unsigned char>(hex[i]))) + ") is not a hex digit",
+                         "character " + std::to_string(i + 1) + ", " + quotedCharacter(hex[i]) + ", is not a hex digit",
                          int(i / 2)};
     if (hex.size() % 2 != 0)
         throw TFault{TPduError::OddLength, "odd number of hex digits (" + std::to_string(hex.size()) + ")",

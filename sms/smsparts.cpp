@@ -46,15 +46,22 @@ std::vector<unsigned char> semiOctets(const std::string &digits)
     return PackSemiOctets(nibbles);
 }
 
+// The digits of an address as the caller writes it: "+" and digits for an
+// international number, digits alone for one of unknown type (TS 23.040
+// 9.1.2.5). The "+" is the type of number, never a digit.
+bool international(const std::string &number) { return !number.empty() && number[0] == '+'; }
+std::string digitsOf(const std::string &number) { return international(number) ? number.substr(1) : number; }
+
 void checkNumber(const std::string &number, const char *what, bool mayBeEmpty)
 {
     // What the address field holds (TS 23.040 9.1.2.5, TS 24.011 8.2.5.2);
     // the programs ask their users for fewer (IsDialableNumber).
     if (number.empty() && mayBeEmpty)
         return;
-    if (!IsDigitString(number, MaxAddressDigits))
+    if (!IsDigitString(digitsOf(number), MaxAddressDigits))
         throw ESmsRefused(ESmsRefused::TKind::BadNumber, std::string("the ") + what + " number must be 1 to " +
-                                                             std::to_string(MaxAddressDigits) + " digits, not \"" +
+                                                             std::to_string(MaxAddressDigits) +
+                                                             " digits, after a \"+\" for an international one, not \"" +
                                                              number + "\"");
 }
 
@@ -201,11 +208,13 @@ TEncodedMessage EncodeSms(const std::string &utf8Text, const std::string &centre
         f.userDataHeader = concatenated;  // TP-UDHI for a part (9.2.3.23)
         f.codingScheme = gsm ? 0x00 : 0x08;
         // An empty centre leaves the phone's stored one.
+        // The centre's type is international either way ("+" or not).
         f.centreGiven = !centre.empty();
-        f.centreAddress = semiOctets(centre);
+        f.centreAddress = semiOctets(digitsOf(centre));
         f.centreLength = static_cast<unsigned char>(f.centreAddress.size() + 1);
-        f.recipientDigits = static_cast<unsigned char>(recipient.size());
-        f.recipientAddress = semiOctets(recipient);
+        f.recipientDigits = static_cast<unsigned char>(digitsOf(recipient).size());
+        f.recipientType = international(recipient) ? InternationalE164 : UnknownE164;
+        f.recipientAddress = semiOctets(digitsOf(recipient));
         m.parts.push_back(WriteSubmitPdu(f));
     }
     return m;

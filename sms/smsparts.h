@@ -31,12 +31,14 @@ struct TEncodedMessage {
     int units = 0;                           // whole text: septets (escapes count 2) or UTF-16 units
 };
 
-// centre: digits, or "" for the centre stored in the phone. recipient: digits.
+// centre: digits, "+" and digits (sent as international either way), or ""
+// for the centre stored in the phone. recipient: digits (type of number
+// unknown, 0x81) or "+" and digits (international, 0x91).
 // Auto takes the GSM alphabet when every character is in it, else UCS-2.
 // reference is the concatenation reference of a multi-part message; the
 // caller changes it from message to message.
 // Throws std::invalid_argument with a message for the user: a number that is
-// not 1..20 digits, text that is not UTF-8, Gsm7 asked for a text with
+// not 1..20 digits (after its "+"), text that is not UTF-8, Gsm7 asked for a text with
 // characters outside the alphabet (they are named), or more parts than
 // maxParts (or 255).
 // What EncodeSms refuses, as a value beside the words: callers that know
@@ -44,7 +46,7 @@ struct TEncodedMessage {
 class ESmsRefused : public std::invalid_argument {
 public:
     enum class TKind {
-        BadNumber,      // a number that is not 1..20 digits
+        BadNumber,      // a number that is not 1..20 digits (after its "+")
         BadText,        // not UTF-8
         NotInAlphabet,  // Gsm7 asked for, characters outside it (characters names them)
         TooManyParts,   // more parts than the limit (parts needed, limit)

@@ -45,6 +45,8 @@ private slots:
     void numberKey();
     void sameNumber_data();
     void sameNumber();
+    void commandLineNumber_data();
+    void commandLineNumber();
 };
 
 void TestNumberRule::numberKey_data()
@@ -116,6 +118,40 @@ void TestNumberRule::sameNumber()
     THistory h(d.filePath(QStringLiteral("h.sqlite")).toStdString());
     h.RecordSent(sentTo(a, 17));
     QCOMPARE(h.RecordReport(deliveredReport(b, 17)), same);
+}
+
+// What vorsms's --to and --centre take, against the window's digits only.
+void TestNumberRule::commandLineNumber_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<bool>("commandLine");
+    QTest::addColumn<bool>("window");
+
+    QTest::newRow("digits") << "447700900123" << true << true;
+    QTest::newRow("one digit") << "1" << true << true;
+    QTest::newRow("15 digits") << "123456789012345" << true << true;
+    QTest::newRow("16 digits") << "1234567890123456" << false << false;
+    QTest::newRow("a plus and digits") << "+447700900123" << true << false;
+    QTest::newRow("a plus and 15 digits") << "+123456789012345" << true << false;
+    QTest::newRow("a plus and 16 digits") << "+1234567890123456" << false << false;
+    QTest::newRow("a lone plus") << "+" << false << false;
+    QTest::newRow("two pluses") << "++44" << false << false;
+    QTest::newRow("a plus inside") << "44+77" << false << false;
+    QTest::newRow("a plus at the end") << "4477+" << false << false;
+    QTest::newRow("blanks") << "+44 7700 900123" << false << false;
+    QTest::newRow("a dash") << "07700-900123" << false << false;
+    QTest::newRow("letters") << "+44abc" << false << false;
+    QTest::newRow("a blank in front of the plus") << " +4477" << false << false;
+    QTest::newRow("nothing") << "" << false << false;
+}
+
+void TestNumberRule::commandLineNumber()
+{
+    QFETCH(QString, number);
+    QFETCH(bool, commandLine);
+    QFETCH(bool, window);
+    QCOMPARE(IsCommandLineNumber(number.toStdString()), commandLine);
+    QCOMPARE(IsDialableNumber(number.toStdString()), window);
 }
 
 QTEST_APPLESS_MAIN(TestNumberRule)

@@ -5,11 +5,15 @@
 #include "fewerrights.h"
 #include "ptypair.h"
 #include "seriallink.h"
+#include "vorsmsrun.h"
 
 #include <QLockFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cerrno>
+#include <memory>
 #include <string>
 
 #include <fcntl.h>
@@ -22,7 +26,10 @@
 
 namespace {
 
-enum class Hold { LockFile, ExclusiveOpen };
+// LockFile and ExclusiveOpen hold the port as another program does;
+// FarEnd holds the master beside an exclusive open of the slave, as the
+// program playing the other end of the line does.
+enum class Hold { LockFile, ExclusiveOpen, FarEnd };
 // Who tries the open: this user (root without the right that overrides an
 // exclusive open), or nobody, who cannot see root's open files.
 enum class Opener { ThisUser, Nobody };
@@ -51,7 +58,8 @@ public:
             ::close(ready[0]);
             ::close(release[1]);
             // Only what it holds on purpose: not the fixture's ends of the pair.
-            ::close(pty.masterFd());
+            if (hold != Hold::FarEnd)
+                ::close(pty.masterFd());
             ::close(pty.slaveFd());
             ::prctl(PR_SET_NAME, command.c_str());
             std::string report = "held";
@@ -126,6 +134,11 @@ private slots:
     void busyOpenNamesHolder_data();
     void busyOpenNamesHolder();
     void lockFileOfDeadProcessIsNoHolder();
+    void heldPortRefusedForRootToo_data();
+    void heldPortRefusedForRootToo();
+    void ownOpenAndFarEndAreNoHolders_data();
+    void ownOpenAndFarEndAreNoHolders();
+    void vorsmsForceOpensAHeldPort();
 };
 
 void TstPortHolders::busyOpenNamesHolder_data()
@@ -211,6 +224,138 @@ void TstPortHolders::lockFileOfDeadProcessIsNoHolder()
     QVERIFY(port.Connected());
     port.Close();
     QFile::remove(QString::fromStdString(path));
+}
+
+// Root's open goes past another program's exclusive open, and Qt reads the
+// lock of the name it was given only: the holder is looked up before the
+// open, for everyone, the port reached through a symbolic link the same.
+void TstPortHolders::heldPortRefusedForRootToo_data()
+{
+    QTest::addColumn<Hold>("hold");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("throughLink");  // opened by a symbolic link's name
+    QTest::addColumn<bool>("asRoot");       // only root is let past this hold
+    QTest::addColumn<bool>("advice");
+    QTest::newRow("exclusive open") << Hold::ExclusiveOpen << "minicom" << false << true << false;
+    QTest::newRow("exclusive open by ModemManager") << Hold::ExclusiveOpen << "ModemManager" << false << true << true;
+    QTest::newRow("exclusive open, the port by a symbolic link")
+        << Hold::ExclusiveOpen << "minicom" << true << true << false;
+    QTest::newRow("lock file of the device's own name, the port by a symbolic link")
+        << Hold::LockFile << "gsm-logger" << true << false << false;
+}
+
+void TstPortHolders::heldPortRefusedForRootToo()
+{
+    QFETCH(Hold, hold);
+    QFETCH(QString, command);
+    QFETCH(bool, throughLink);
+    QFETCH(bool, asRoot);
+    QFETCH(bool, advice);
+    if (asRoot && ::geteuid() != 0)
+        QSKIP("the kernel refuses this open to anyone but root: the rows above");
+    PtyPair pty;
+    THolderProcess holder(pty, hold, command.toStdString());
+    QVERIFY2(holder.holding(), holder.report().c_str());
+    pty.closeSlaveKeeper();
+    QTemporaryDir dir;
+    const QString path = throughLink ? dir.filePath("modem") : pty.slavePath();
+    if (throughLink)
+        QVERIFY(QFile::link(pty.slavePath(), path));
+
+    TComPort port;
+    port.SetPort(path.toStdString());
+    try {
+        port.Open();
+        QFAIL("opened");
+    } catch (const EPortHeld &e) {
+        QCOMPARE(e.SystemCode(), EBUSY);
+        const QString text = QString::fromStdString(e.what());
+        const QString start = "Unable to open com port " + path + ": Device or resource busy. It is held by process "
+                              + QString::number(holder.pid()) + " (" + command + ")";
+        QVERIFY2(text.startsWith(start), qPrintable(text));
+        QCOMPARE(text.contains("ID_MM_DEVICE_IGNORE"), advice);
+        if (!advice)
+            QCOMPARE(text, start);
+    } catch (const EComPort &e) {
+        QFAIL(e.what());
+    }
+    QVERIFY(!port.Connected());
+    // Asked to, it opens the port all the same.
+    port.SetOpenHeld(true);
+    port.Open();
+    QVERIFY(port.Connected());
+    port.WriteStr("AT\r");
+    QCOMPARE(pty.collect(3), QByteArray("AT\r"));
+    port.Close();
+}
+
+// This process's own open is no other program's; nor is the far end of a
+// pseudo-terminal, holding the master beside an exclusive slave left so.
+void TstPortHolders::ownOpenAndFarEndAreNoHolders_data()
+{
+    QTest::addColumn<bool>("farEnd");  // else this process holds it exclusively
+    QTest::newRow("this process's own exclusive open") << false;
+    QTest::newRow("the far end of the pseudo-terminal") << true;
+}
+
+void TstPortHolders::ownOpenAndFarEndAreNoHolders()
+{
+    QFETCH(bool, farEnd);
+    if (::geteuid() != 0)
+        QSKIP("an exclusive open refuses anyone but root, held by whoever");
+    PtyPair pty;
+    std::unique_ptr<THolderProcess> holder;
+    int own = -1;
+    if (farEnd) {
+        holder = std::make_unique<THolderProcess>(pty, Hold::FarEnd, "simphone");
+        QVERIFY2(holder->holding(), holder->report().c_str());
+    } else {
+        own = ::open(pty.devicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        QVERIFY(own >= 0);
+        QCOMPARE(::ioctl(own, TIOCEXCL), 0);
+    }
+    pty.closeSlaveKeeper();
+    QVERIFY(PortHolders::HeldPastTheSystem(pty.devicePath()).empty());
+    TComPort port;
+    port.SetPort(pty.devicePath());
+    port.Open();
+    QVERIFY(port.Connected());
+    port.Close();
+    if (own >= 0)
+        ::close(own);
+}
+
+// vorsms refuses a held port with its holder's name and what opens it
+// anyway; --force opens it, says so, and the work is done.
+void TstPortHolders::vorsmsForceOpensAHeldPort()
+{
+    if (::geteuid() != 0)
+        QSKIP("the kernel refuses this open to anyone but root, --force or not");
+    PtyPair pty;
+    THolderProcess holder(pty, Hold::ExclusiveOpen, "minicom");
+    QVERIFY2(holder.holding(), holder.report().c_str());
+    const QString held = QStringLiteral("process %1 (minicom)").arg(holder.pid());
+
+    const VorsmsRun refused = RunVorsms({"query", "--wait", "1", "--port", pty.slavePath(), "maker"});
+    QCOMPARE(refused.code, 2);
+    QVERIFY2(refused.err.contains("vorsms: Unable to open com port " + pty.slavePath() +
+                                  ": Device or resource busy. It is held by " + held +
+                                  "; --force opens it all the same"),
+             qPrintable(refused.err));
+    QCOMPARE(pty.drain(), QByteArray());
+
+    QProcess forced;
+    forced.start(QStringLiteral(VORSMS_BINARY), {"query", "--force", "--wait", "2", "--port", pty.slavePath(), "maker"});
+    QVERIFY(forced.waitForStarted());
+    const QByteArray asked = pty.collectUntil([](const QByteArray &b) { return b.contains("AT+GMI\r"); });
+    QVERIFY2(asked.contains("AT+GMI\r"), asked.constData());
+    pty.send("\r\nACME\r\n\r\nOK\r\n");
+    QVERIFY(forced.waitForFinished(5000));
+    const QString err = QString::fromUtf8(forced.readAllStandardError());
+    QVERIFY2(forced.exitCode() == 0, qPrintable(err));
+    QCOMPARE(QString::fromUtf8(forced.readAllStandardOutput()), QStringLiteral("ACME\n"));
+    QVERIFY2(err.contains("vorsms: --force: opening " + pty.slavePath() + " though " + held + " holds it"),
+             qPrintable(err));
 }
 
 QTEST_GUILESS_MAIN(TstPortHolders)

@@ -340,6 +340,14 @@ void TestSmsParts::handCheckedPdus_data()
     QTest::newRow("GSM single, the phone's centre, odd recipient")
         << QStringLiteral("hello") << QByteArray() << QByteArray("12345") << 0
         << QStringLiteral("00" "B10005812143F5" "0000FF05" "E8329BFD06") << 16;
+    // "+" is the type of number (international, 91), not a digit: 11 digits.
+    QTest::newRow("GSM single, an international recipient")
+        << QStringLiteral("hello") << QByteArray("4915") << QByteArray("+49151234567") << 0
+        << QStringLiteral("03919451" "B1000B919451214365F7" "0000FF05" "E8329BFD06") << 19;
+    // The centre part is international either way: the same octets.
+    QTest::newRow("GSM single, a centre written with a plus")
+        << QStringLiteral("hello") << QByteArray("+4915") << QByteArray("49151234567") << 0
+        << QStringLiteral("03919451" "B1000B819451214365F7" "0000FF05" "E8329BFD06") << 19;
     QTest::newRow("empty text: UDL 0, no user data")
         << QString() << QByteArray("4915") << QByteArray("5678") << 0
         << QStringLiteral("03919451" "B10004816587" "0000FF00") << 10;
@@ -461,9 +469,15 @@ void TestSmsParts::refusals_data()
     QTest::newRow("no recipient") << QByteArray("hi") << Auto << 10 << c << QByteArray()
                                   << QStringList{QStringLiteral("recipient number")}
         << K::BadNumber;
-    QTest::newRow("recipient with a plus") << QByteArray("hi") << Auto << 10 << c << QByteArray("+4915")
-                                           << QStringList{QStringLiteral("\"+4915\"")}
+    QTest::newRow("recipient with a plus inside") << QByteArray("hi") << Auto << 10 << c << QByteArray("49+15")
+                                                  << QStringList{QStringLiteral("\"49+15\"")}
         << K::BadNumber;
+    QTest::newRow("recipient a lone plus") << QByteArray("hi") << Auto << 10 << c << QByteArray("+")
+                                           << QStringList{QStringLiteral("1 to 20 digits")}
+        << K::BadNumber;
+    QTest::newRow("recipient of a plus and 21 digits")
+        << QByteArray("hi") << Auto << 10 << c << QByteArray("+123456789012345678901")
+        << QStringList{QStringLiteral("1 to 20 digits")} << K::BadNumber;
     QTest::newRow("recipient of 21 digits") << QByteArray("hi") << Auto << 10 << c
                                             << QByteArray("123456789012345678901")
                                             << QStringList{QStringLiteral("1 to 20 digits")}

@@ -40,6 +40,7 @@ private slots:
     void readsEachEntry();
     void readsADeliveredMessage_data();
     void readsADeliveredMessage();
+    void strayLinesAreNoEntries();
 };
 
 void TestStoredListing::readsEachEntry_data()
@@ -168,6 +169,22 @@ void TestStoredListing::readsADeliveredMessage()
     QFETCH(QString, pdu);
     QFETCH(QString, entry);
     QCOMPARE(shown(ReadDeliveredPdu(header.toStdString(), pdu.toStdString())), entry);
+}
+
+// Line noise is marked as no entry, for a listing's readers to leave out;
+// an entry that cannot be read is still an entry, named by its index.
+void TestStoredListing::strayLinesAreNoEntries()
+{
+    const QStringList information{"\x1b[2J~~\x07", "+CMGL: 1,0,,23", B, "+CMGL: 3,x,,23", B, "garbage",
+                                  "+CMGL: 5,0,,23"};
+    QList<bool> strays;
+    QList<int> indexes;
+    for (const TStoredPdu &m : ReadStoredListing(lines(information))) {
+        strays << m.stray;
+        indexes << m.index;
+    }
+    QCOMPARE(strays, (QList<bool>{true, false, false, true, false}));
+    QCOMPARE(indexes, (QList<int>{-1, 1, 3, -1, 5}));
 }
 
 QTEST_GUILESS_MAIN(TestStoredListing)

@@ -4,6 +4,7 @@
 #include "Unit3.h"
 #include "ansitext.h"
 #include "gammupeer.h"
+#include "pdureader.h"
 #include "ptypair.h"
 #include "simphoneprocess.h"
 #include "vorsmsrun.h"
@@ -66,6 +67,14 @@ private slots:
     void sendWhenTheNetworkDoesNotAnswer();
     void sendWhenTheLineHangsUp();
     void sentMessageRecordedBeforeTheSendEnds();
+    void numbersAsPeopleWriteThem_data();
+    void numbersAsPeopleWriteThem();
+    void centreWithAPlusKeepsItsOctets();
+    void emptyTextOnlyWhenAllowed();
+    void silentPortIsNoLink_data();
+    void silentPortIsNoLink();
+    void historyFiltersMustBeNumbers_data();
+    void historyFiltersMustBeNumbers();
     void badInputWritesNothing_data();
     void badInputWritesNothing();
     void noSuchPort_data();
@@ -241,18 +250,204 @@ void TestVorsms::sentMessageRecordedBeforeTheSendEnds()
     QVERIFY2(r.out[1].contains("\"111\"") && r.out[1].contains("\"state\":\"no report yet\""), qPrintable(r.out[1]));
 }
 
+// --to as people write it: digits alone stay of unknown type (81), "+" in
+// front is an international number (91); python3-gammu reads the number back.
+void TestVorsms::numbersAsPeopleWriteThem_data()
+{
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("number");  // as gammu reads it
+    QTest::addColumn<int>("type");        // TP-DA's type of address
+
+    QTest::newRow("digits alone") << "447700900123" << "447700900123" << 0x81;
+    QTest::newRow("national, a leading 0") << "07700900123" << "07700900123" << 0x81;
+    QTest::newRow("a plus in front: international") << "+447700900123" << "+447700900123" << 0x91;
+    QTest::newRow("a plus and 15 digits") << "+123456789012345" << "+123456789012345" << 0x91;
+    QTest::newRow("a plus and one digit") << "+1" << "+1" << 0x91;
+}
+
+void TestVorsms::numbersAsPeopleWriteThem()
+{
+    QFETCH(QString, to);
+    QFETCH(QString, number);
+    QFETCH(int, type);
+    QString why;
+    if (!gammuAvailable(&why))
+        QSKIP(qPrintable("python-gammu not available: " + why));
+    QTemporaryDir dir;
+    Phone p({"--profile", "instant"});
+    const QString history = dir.filePath("history.sqlite");
+    const Run r = vorsms({"send", "-q", "--history", history, "--port", p.path(), "--to", to, "--no-signature", "hi"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(r.out, QStringList{QStringLiteral("%1 sent ref=1").arg(to)});
+    const QStringList pdus = p.pdus();
+    QCOMPARE(pdus.size(), 1);
+    const TPduReading ours = ReadPdu(pdus[0].toStdString());
+    QVERIFY2(ours.ok(), ours.message.c_str());
+    QCOMPARE(int(ours.pdu.address.type), type);
+    const QList<GammuSms> theirs = gammuDecode(pdus);
+    QVERIFY2(theirs.value(0).ok, qPrintable(theirs.value(0).error));
+    QCOMPARE(theirs[0].number, number);
+    // The history finds it by the number either way it is written.
+    const QString digits = number.startsWith('+') ? number.mid(1) : "+" + number;
+    for (const QString &asked : {to, digits}) {
+        const Run h = vorsms({"history", "--history", history, "--json", "--to", asked});
+        QVERIFY2(h.code == 0, qPrintable(h.err));
+        QCOMPARE(h.out.size(), 1);
+    }
+}
+
+// A centre is sent as international whether or not it is written with "+".
+void TestVorsms::centreWithAPlusKeepsItsOctets()
+{
+    QStringList sent;
+    for (const QString &centre : {QStringLiteral("33609001390"), QStringLiteral("+33609001390")}) {
+        Phone p({"--profile", "instant"});
+        const Run r = vorsms({"send", "-q", "--no-history", "--port", p.path(), "--centre", centre, "--to", "333",
+                              "--no-signature", "hi"});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        sent << p.pdus();
+    }
+    QCOMPARE(sent.size(), 2);
+    QVERIFY2(sent[0].startsWith("07913306091093F0"), qPrintable(sent[0]));
+    QCOMPARE(sent[1], sent[0]);
+}
+
+// An empty text is refused unless asked for; then it goes as an SMS of no
+// characters (user-data length 0).
+void TestVorsms::emptyTextOnlyWhenAllowed()
+{
+    Phone p({"--profile", "instant"});
+    Run r = vorsms({"send", "--no-history", "--port", p.path(), "--to", "333", "--no-signature", ""});
+    QCOMPARE(r.code, 2);
+    QVERIFY2(r.err.contains("vorsms: the text is empty; nothing was sent (--allow-empty sends it)"), qPrintable(r.err));
+    QVERIFY(r.out.isEmpty());
+    QVERIFY2(!p.received().contains("AT"), qPrintable(p.received()));
+    r = vorsms({"send", "-q", "--no-history", "--allow-empty", "--port", p.path(), "--to", "333", "--no-signature",
+                ""});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(r.out, QStringList{"333 sent ref=1"});
+    const QStringList pdus = p.pdus();
+    QCOMPARE(pdus.size(), 1);
+    QVERIFY2(pdus[0].endsWith("0000FF00"), qPrintable(pdus[0]));
+}
+
+// Nothing at all comes back on the line, not even an echo: no phone there.
+void TestVorsms::silentPortIsNoLink_data()
+{
+    QTest::addColumn<QStringList>("args");  // the port goes after the command
+    // AT+CMGF=0 of a send waits the session's 10 s whatever --wait says.
+    QTest::newRow("send") << QStringList{"send", "--wait", "1", "--to", "111", "--to", "222", "hi"};
+    QTest::newRow("send, waiting for delivery") << QStringList{"send", "--wait-delivery", "5", "--to", "111", "hi"};
+    QTest::newRow("query") << QStringList{"query", "--wait", "1", "model"};
+    QTest::newRow("list") << QStringList{"list", "--wait", "1"};
+    QTest::newRow("delete") << QStringList{"delete", "--wait", "1", "3"};
+    QTest::newRow("watch") << QStringList{"watch", "--wait", "1"};
+}
+
+void TestVorsms::silentPortIsNoLink()
+{
+    QFETCH(QStringList, args);
+    QTemporaryDir dir;
+    const QString history = dir.filePath("history.sqlite");
+    PtyPair pty;
+    args.insert(1, "--port");
+    args.insert(2, pty.slavePath());
+    const bool recorded = args[0] != "query" && args[0] != "delete";
+    if (recorded)
+        args << "--history" << history;
+    const Run r = RunVorsms(args, {}, {}, false, 30000);
+    QCOMPARE(r.code, 2);
+    QVERIFY(r.out.isEmpty());
+    QVERIFY2(r.err.contains("vorsms: no answer from the phone on " + pty.slavePath() +
+                            ": is it on, and is this its port?"),
+             qPrintable(r.err));
+    QVERIFY2(!r.err.contains("failed"), qPrintable(r.err));
+    QVERIFY(!pty.drain().isEmpty());  // it was asked
+    if (recorded) {
+        const Run h = vorsms({"history", "--history", history, "--json"});
+        QVERIFY2(h.code == 0, qPrintable(h.err));
+        QCOMPARE(h.out, QStringList{});  // nothing recorded as failed
+    }
+}
+
+// A value no message goes to or comes from is said, not an empty listing.
+void TestVorsms::historyFiltersMustBeNumbers_data()
+{
+    QTest::addColumn<QStringList>("filter");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("complaint");  // empty: none
+
+    const QString rule = "must be digits, or \"+\" and digits for an international number";
+    QTest::newRow("--to of letters") << QStringList{"--to", "abc"} << 2 << "--to \"abc\" " + rule;
+    QTest::newRow("--to with a blank") << QStringList{"--to", "+44 7700"} << 2 << "--to \"+44 7700\" " + rule;
+    QTest::newRow("--to with a dash") << QStringList{"--to", "0770-0900"} << 2 << "--to \"0770-0900\" " + rule;
+    QTest::newRow("--to of a lone plus") << QStringList{"--to", "+"} << 2 << "--to \"+\" " + rule;
+    QTest::newRow("--to empty") << QStringList{"--to", ""} << 2 << "--to \"\" " + rule;
+    QTest::newRow("--to with a control character") << QStringList{"--to", "33\x1b"} << 2 << "--to \"33\\x1b\" " + rule;
+    QTest::newRow("--to international") << QStringList{"--to", "+447700900123"} << 0 << "";
+    QTest::newRow("--to digits") << QStringList{"--to", "07700900123"} << 0 << "";
+    QTest::newRow("--from a number") << QStringList{"--from", "+447700900123"} << 0 << "";
+    QTest::newRow("--from a sender's name") << QStringList{"--from", "Simnet"} << 0 << "";
+    QTest::newRow("--from a name with digits and a blank") << QStringList{"--from", "Info 24"} << 0 << "";
+    QTest::newRow("--from digits with a blank")
+        << QStringList{"--from", "+44 7700"} << 2 << "--from \"+44 7700\" " + rule;
+    QTest::newRow("--from a name of 12 characters")
+        << QStringList{"--from", "ABCDEFGHIJKL"} << 2 << "--from \"ABCDEFGHIJKL\" " + rule;
+    QTest::newRow("--from with a control character")
+        << QStringList{"--from", "Bank\x07"} << 2 << "--from \"Bank\\x07\" " + rule;
+}
+
+void TestVorsms::historyFiltersMustBeNumbers()
+{
+    QFETCH(QStringList, filter);
+    QFETCH(int, code);
+    QFETCH(QString, complaint);
+    QTemporaryDir dir;
+    const Run r = vorsms(QStringList{"history", "--history", dir.filePath("history.sqlite")} + filter);
+    QVERIFY2(r.code == code, qPrintable(r.err));
+    QVERIFY(r.out.isEmpty());
+    if (complaint.isEmpty())
+        QCOMPARE(r.err, QString());
+    else
+        QVERIFY2(r.err.contains("vorsms: " + complaint), qPrintable(r.err));
+    if (filter[0] == "--from" && code == 2)
+        QVERIFY2(r.err.contains("or a sender's name of 1 to 11 characters with a letter among them"), qPrintable(r.err));
+}
+
 void TestVorsms::badInputWritesNothing_data()
 {
     QTest::addColumn<QStringList>("args");  // after "send --port PTY"
     QTest::addColumn<QString>("complaint");
 
-    QTest::newRow("recipient with a plus") << QStringList{"--to", "+333", "hi"} << "--to \"+333\"";
+    QTest::newRow("recipient with a plus inside") << QStringList{"--to", "33+3", "hi"} << "--to \"33+3\"";
     QTest::newRow("recipient with letters") << QStringList{"--to", "12a4", "hi"} << "--to \"12a4\"";
     QTest::newRow("recipient of 16 digits") << QStringList{"--to", "1234567890123456", "hi"} << "at most 15";
     QTest::newRow("a good and a bad recipient")
         << QStringList{"--to", "333", "--to", "44 55", "hi"} << "--to \"44 55\"";
-    QTest::newRow("centre with a plus") << QStringList{"--centre", "+336", "--to", "333", "hi"} << "--centre";
+    QTest::newRow("centre with a blank") << QStringList{"--centre", "+33 6", "--to", "333", "hi"} << "--centre";
     QTest::newRow("no recipient") << QStringList{"hi"} << "no recipient";
+    // What people write that is no number, refused with the rule in words.
+    const QString rule = "must be digits, or \"+\" and digits for an international number (no blanks, dashes or "
+                         "letters, a \"+\" only in front), at least 1 and at most 15 digits";
+    QTest::newRow("recipient with blanks") << QStringList{"--to", "+44 7700 900123", "hi"}
+                                           << "--to \"+44 7700 900123\" " + rule;
+    QTest::newRow("recipient with dashes") << QStringList{"--to", "07700-900-123", "hi"}
+                                           << "--to \"07700-900-123\" " + rule;
+    QTest::newRow("recipient a lone plus") << QStringList{"--to", "+", "hi"} << "--to \"+\" " + rule;
+    QTest::newRow("recipient with two pluses") << QStringList{"--to", "++44", "hi"} << "--to \"++44\" " + rule;
+    QTest::newRow("recipient of a plus and 16 digits")
+        << QStringList{"--to", "+1234567890123456", "hi"} << "--to \"+1234567890123456\" " + rule;
+    QTest::newRow("recipient with letters after a plus") << QStringList{"--to", "+44abc", "hi"}
+                                                         << "--to \"+44abc\" " + rule;
+    QTest::newRow("recipient with a control character, shown escaped")
+        << QStringList{"--to", "33\x1b[2J", "hi"} << "--to \"33\\x1b[2J\" " + rule;
+    QTest::newRow("centre with a dash") << QStringList{"--centre", "+33-6", "--to", "333", "hi"}
+                                        << "--centre \"+33-6\" " + rule;
+    // An empty text is no message, whatever would be appended to it.
+    QTest::newRow("empty text, no signature") << QStringList{"--to", "333", "--no-signature", ""}
+                                              << "the text is empty; nothing was sent (--allow-empty sends it)";
+    QTest::newRow("empty text, the signature on") << QStringList{"--to", "333", ""} << "the text is empty";
+    QTest::newRow("empty standard input") << QStringList{"--to", "333", "-"} << "the text is empty";
     // Outside the GSM alphabet a text goes as UCS-2, unless GSM is insisted on.
     QTest::newRow("Cyrillic with --encoding gsm")
         << QStringList{"--encoding", "gsm", "--to", "333", QString::fromUtf8("Привет")}
@@ -355,10 +550,13 @@ void TestVorsms::queryAgainstAScriptedPhone_data()
     QTest::newRow("an error, with its meaning")
         << "operator" << QByteArray("AT+COPS?\r") << QByteArray("\r\n+CME ERROR: 10\r\n") << false << 1
         << QStringList{} << "the phone answered AT+COPS? with +CME ERROR: 10 (SIM not inserted)";
+    QTest::newRow("an answer with control characters, shown escaped")
+        << "maker" << QByteArray("AT+GMI\r") << QByteArray("\r\nACME\x1b]2;x\x07\r\n\r\nOK\r\n") << false << 0
+        << QStringList{"ACME\\x1b]2;x\\x07"} << "";
     QTest::newRow("OK and nothing else") << "battery" << QByteArray("AT+CBC\r") << QByteArray("\r\nOK\r\n")
                                         << false << 1 << QStringList{} << "with OK alone";
-    QTest::newRow("silent phone: the wait runs out")
-        << "clock" << QByteArray("AT+CCLK?\r") << QByteArray() << false << 1 << QStringList{}
+    QTest::newRow("the echo, then silence: the wait runs out")
+        << "clock" << QByteArray("AT+CCLK?\r") << QByteArray("AT+CCLK?\r") << false << 1 << QStringList{}
         << "no answer to AT+CCLK? within 1 s";
 }
 
@@ -417,6 +615,10 @@ void TestVorsms::decodeShowsEachField_data()
         << "04912143F5B100038176F80000FF02C834"
         << QStringList{"service centre: +12345 (type 91: international, ISDN/telephone (E.164))",
                        "destination: 678 (3 digits, type 81: unknown, ISDN/telephone (E.164))", "text: Hi"};
+    // Control characters of a text are shown escaped, never written raw.
+    QTest::newRow("SUBMIT, UCS-2 text with ESC and BEL")
+        << "0011000B916407281553F80008AA080061001B00070062"
+        << QStringList{"user-data length: 8 octets", "text: a\\x1b\\x07b"};
     QTest::newRow("SUBMIT, an escape pair") << "03912143B100048165870000FF021B14"
                                             << QStringList{"user-data length: 2 septets", "text: {"};
     QTest::newRow("SUBMIT, empty centre part")
@@ -477,6 +679,9 @@ void TestVorsms::decodeNamesTheBadOctet_data()
 
     QTest::newRow("odd number of digits") << "0011000" << "at octet 4: odd number of hex digits";
     QTest::newRow("not a hex digit") << "0011G0" << "at octet 3: character 5";
+    QTest::newRow("not a hex digit, named") << "0011Z0" << "at octet 3: character 5, 'Z', is not a hex digit";
+    QTest::newRow("a control character, named escaped")
+        << "00\x1b" "1" << "at octet 2: character 3, '\\x1b', is not a hex digit";
     QTest::newRow("ends in the reference") << "0011" << "at octet 3: PDU ends in the message reference";
     QTest::newRow("centre length over 11") << "0C9111" << "at octet 1: service-centre length 12";
     QTest::newRow("destination type without bit 8")

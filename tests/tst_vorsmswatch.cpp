@@ -775,6 +775,22 @@ void TestVorsmsWatch::badLinesAreAnswered_data()
                                                   R"(maker|model|imei|battery|operator|clock|centre"})"),
                        QRegularExpression::escape(R"({"status":2})")}
         << false << 0;
+    // A NUL the client sent is named, escaped, with all that follows it.
+    QTest::newRow("an item with a NUL, named whole")
+        << QByteArrayList{R"({"request":"query","item":"wea\u0000ther"})" "\n"} << false
+        << QStringList{QRegularExpression::escape(R"({"err":"vorsms: no such item 'wea\\x00ther': ask for one of )"
+                                                  R"(maker|model|imei|battery|operator|clock|centre"})"),
+                       QRegularExpression::escape(R"({"status":2})")}
+        << false << 0;
+    QTest::newRow("a number with a NUL, named whole")
+        << QByteArrayList{R"({"request":"send","to":["33\u00003"],"text":"hi"})" "\n"} << false
+        << QStringList{QRegularExpression::escape(R"({"err":"vorsms: --to \"33\\x003\" must be digits, or \"+\" )") +
+                           ".*" + QRegularExpression::escape(R"(at most 15 digits; nothing was sent"})"),
+                       QRegularExpression::escape(R"({"status":2})")}
+        << false << 0;
+    QTest::newRow("a field's name with a NUL")
+        << QByteArrayList{R"({"request":"query","item":"imei","a\u0000b":1})" "\n"} << false
+        << QStringList{error(R"(unknown field 'a\\x00b' in a query request)")} << false << 0;
     QTest::newRow("two requests in one write, answered in turn")
         << QByteArrayList{imei + "\n" + R"({"request":"query","item":"maker"})" "\n"} << false
         << (imeiAnswers + QStringList{QRegularExpression::escape(R"({"out":"Simphone Devices"})"),

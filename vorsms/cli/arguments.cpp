@@ -1,6 +1,7 @@
 #include "arguments.h"
 
 #include "commandtable.h"
+#include "showntext.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -44,8 +45,8 @@ TCommandLine ParseCommandLine(int argc, char **argv)
         const bool version = name == "--version" || name == "-V";
         const TFieldSpec *spec = help || version ? nullptr : FieldOfOption(name);
         if (!help && !version && !spec)
-            throw std::invalid_argument(arg.rfind("--", 0) == 0 ? "unrecognized option '" + name + "'"
-                                                                 : "invalid option '" + arg + "'");
+            throw std::invalid_argument(arg.rfind("--", 0) == 0 ? "unrecognized option '" + ShownText(name) + "'"
+                                                                 : "invalid option '" + ShownText(arg) + "'");
         // After the command's name an option it does not take is said as
         // such, before its value is judged.
         if (spec && !line.name.empty())
@@ -54,7 +55,7 @@ TCommandLine ParseCommandLine(int argc, char **argv)
                                             " is not an option of " + command->name);
         if (help || version || !spec->value) {
             if (inlineValue)
-                throw std::invalid_argument("option '" + name + "' doesn't allow an argument");
+                throw std::invalid_argument("option '" + ShownText(name) + "' doesn't allow an argument");
             if (help)
                 line.help = true;
             else if (version)
@@ -64,7 +65,7 @@ TCommandLine ParseCommandLine(int argc, char **argv)
         } else {
             if (!inlineValue) {
                 if (i + 1 >= argc)
-                    throw std::invalid_argument("option '" + name + "' requires an argument");
+                    throw std::invalid_argument("option '" + ShownText(name) + "' requires an argument");
                 value = argv[++i];
             }
             spec->fromOption(value, line.request);

@@ -83,7 +83,7 @@ int handTo(int watch, const TCommand &command, TWorkRequest request, std::unique
 int runHere(const TCommand &command, const TWorkRequest &request, THistory *history)
 {
     TOwnPhone own(CommandWaitSeconds(request));
-    if (!own.Open(request.port))
+    if (!own.Open(request.port, request.force))
         return 2;
     TWorkShared shared;
     shared.port = request.port;
@@ -105,7 +105,7 @@ int run(TCommandLine &line)
     if (line.name.empty())
         return usageError("no command given");
     if (!line.command)
-        return usageError("unknown command '" + line.name + "'");
+        return usageError("unknown command '" + ShownText(line.name) + "'");
     const TCommand &command = *line.command;
     TWorkRequest &r = line.request;
     try {

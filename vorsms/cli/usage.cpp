@@ -44,8 +44,9 @@ const char *const ExitStatus =
     "  1  some message failed or, with --wait-delivery, was not delivered or\n"
     "     had no report in time, the phone refused or did not answer the query,\n"
     "     the PDU is malformed\n"
-    "  2  bad input, no link, or a history that cannot be opened, is damaged\n"
-    "     or is not one: nothing was written to the phone\n"
+    "  2  bad input, no link (a port that cannot be opened, that another\n"
+    "     program holds, or that answers nothing at all), or a history that\n"
+    "     cannot be opened, is damaged or is not one: nothing was sent\n"
     "  3  the history refused to record a message the phone took (or may have),\n"
     "     a report, or what list or watch read: said on standard error with\n"
     "     what it was; nothing is to be sent again\n";

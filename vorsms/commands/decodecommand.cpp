@@ -3,6 +3,7 @@
 #include "console.h"
 #include "jsonline.h"
 #include "pdufieldwords.h"
+#include "showntext.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ int runDecode(const TWorkRequest &r, THistory *)
         return 0;
     }
     for (const TPduField &f : reading.fields)
-        PrintLine(f.Line().toStdString());
+        PrintLine(ShownText(f.Line(), TLineBreaks::Kept).toStdString());
     return 0;
 }
 

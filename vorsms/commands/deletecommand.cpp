@@ -6,6 +6,7 @@
 #include "memoryturns.h"
 #include "outcomeline.h"
 #include "phonesession.h"
+#include "showntext.h"
 #include "storedlisting.h"
 
 
@@ -37,7 +38,7 @@ void deleteNext(const std::shared_ptr<TDeletion> &deletion, TPhoneSession &phone
                 o.insert("error", QString::fromStdString(error));
             phone.Console().Out(JsonLine(o));
         } else {
-            phone.Console().Out(std::to_string(index) + (error.empty() ? " deleted" : " failed: " + error));
+            phone.Console().Out(std::to_string(index) + (error.empty() ? " deleted" : " failed: " + ShownText(error)));
         }
         deleteNext(deletion, phone, turn);
     });
@@ -73,8 +74,8 @@ std::unique_ptr<TWork> startDelete(const TWorkRequest &r, TPhoneSession &phone, 
 const TCommand DeleteEntry{
     "delete",
     TWorkRequest::TKind::Delete,
-    {TField::Port, TField::Json, TField::Direct, TField::Dialect},
-    "--port DEV [--json] [--direct] INDEX...",
+    {TField::Port, TField::Json, TField::Direct, TField::Dialect, TField::Force},
+    "--port DEV [--json] [--direct] [--force] INDEX...",
     "delete the stored messages at each INDEX (AT+CMGD), in the\n"
     "order given; a line each, '3 deleted' or '3 failed: WHY', or\n"
     "with --json one object a line: {\"type\":\"delete\",\"index\":3,\n"

@@ -3,7 +3,9 @@
 #include "historycommand.h"
 
 #include "console.h"
+#include "numberrule.h"
 #include "outcomeline.h"
+#include "showntext.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,11 +19,18 @@ QString q(const std::string &text)
     return QString::fromStdString(text);
 }
 
-// A text's line breaks as \n, each line after the first indented as the first.
-QString indented(QString text)
+// A value as the history holds it, on one line, its controls escaped.
+QString shown(const std::string &text)
 {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return QStringLiteral("  ") + text.replace(QLatin1Char('\n'), QStringLiteral("\n  "));
+    return QString::fromStdString(ShownText(text));
+}
+
+// A text's line breaks as \n, each line after the first indented as the
+// first, its other controls escaped.
+QString indented(const std::string &text)
+{
+    return QStringLiteral("  ") + QString::fromStdString(ShownText(text, TLineBreaks::Kept))
+                                      .replace(QLatin1Char('\n'), QStringLiteral("\n  "));
 }
 
 QString references(const std::vector<int> &list)
@@ -38,10 +47,10 @@ QString headLine(const THistoryEntry &e)
     const QString parts = e.parts == 1 ? QStringLiteral("1 part") : QStringLiteral("%1 parts").arg(e.parts);
     if (e.kind == "sent")
         return QStringLiteral("%1 sent to %2 via %3, %4, %5 ref=%6: %7")
-            .arg(q(e.time), q(e.peer), q(e.port), q(e.encoding), parts, references(e.references),
-                 q(SentStateWords(e.state, e.parts)));
+            .arg(shown(e.time), shown(e.peer), shown(e.port), shown(e.encoding), parts, references(e.references),
+                 shown(SentStateWords(e.state, e.parts)));
     return QStringLiteral("%1 received from %2, %3, %4")
-        .arg(e.time.empty() ? QStringLiteral("(no time)") : q(e.time), q(e.peer), q(e.encoding), parts);
+        .arg(e.time.empty() ? QStringLiteral("(no time)") : shown(e.time), shown(e.peer), shown(e.encoding), parts);
 }
 
 QJsonObject object(const THistoryEntry &e)
@@ -82,7 +91,7 @@ int RunHistory(THistory &history, const THistoryFilter &filter, bool json)
             PrintLine(QJsonDocument(object(e)).toJson(QJsonDocument::Compact).toStdString());
         } else {
             PrintLine(headLine(e).toStdString());
-            PrintLine(indented(q(e.text)).toStdString());
+            PrintLine(indented(e.text).toStdString());
         }
     }
     return 0;
@@ -98,6 +107,36 @@ void historyOperands(const std::vector<std::string> &operands, TWorkRequest &r)
         throw EUsage("history takes one --to at most");
     if (r.noHistory)
         throw EUsage("history reads the history; --no-history leaves none");
+}
+
+// Most characters of an alphanumeric sender (TS 23.040 9.1.2.5: 10 octets
+// of 7-bit characters).
+constexpr int MostNameCharacters = 11;
+
+// A sender's name as the history keeps it ("Bank", "Info24"): 1 to 11
+// characters, a letter or a sign among them, no control character.
+bool senderName(const std::string &text)
+{
+    const QString name = QString::fromStdString(text);
+    if (name.isEmpty() || name.size() > MostNameCharacters || ShownText(text) != text)
+        return false;
+    for (const QChar c : name)
+        if (!c.isDigit() && c != QLatin1Char('+') && c != QLatin1Char(' ') && c != QLatin1Char('-'))
+            return true;
+    return false;
+}
+
+// A value no message can be sent to or come from matches nothing: said,
+// not an empty listing.
+void historyCheck(TWorkRequest &r)
+{
+    const char *const rule = " must be digits, or \"+\" and digits for an international number (no blanks, dashes "
+                             "or letters), at least 1 and at most 15 digits";
+    if (!r.message.recipients.empty() && !IsCommandLineNumber(r.message.recipients[0]))
+        throw ERefusal("--to \"" + ShownText(r.message.recipients[0]) + "\"" + rule);
+    if (!r.from.empty() && !IsCommandLineNumber(r.from) && !senderName(r.from))
+        throw ERefusal("--from \"" + ShownText(r.from) + "\"" + rule + ", or a sender's name of 1 to " +
+                       std::to_string(MostNameCharacters) + " characters with a letter among them");
 }
 
 int runHistory(const TWorkRequest &r, THistory *history)
@@ -116,11 +155,11 @@ const TCommand HistoryEntry{
     "history",
     TWorkRequest::TKind::History,
     {TField::To, TField::From, TField::Since, TField::Limit, TField::Json, TField::History, TField::NoHistory},
-    "[--to DIGITS] [--from NUMBER] [--since DATE] [--limit N] [--json]",
+    "[--to NUMBER] [--from NUMBER] [--since DATE] [--limit N] [--json]",
     "print what the history holds, newest first: each message sent\n"
     "with what became of it, each message list and watch read; a\n"
     "line a message and its text indented under it:\n"
-    "  TIME sent to DIGITS via DEV, ENCODING, N parts ref=R,...: STATE\n"
+    "  TIME sent to NUMBER via DEV, ENCODING, N parts ref=R,...: STATE\n"
     "  TIME received from NUMBER, ENCODING, N parts\n"
     "where STATE is 'delivered 2026-12-16T10:15:02+01:00', 'not\n"
     "delivered: WHY (status 0x41)', 'not delivered yet: WHY (status\n"
@@ -130,7 +169,7 @@ const TCommand HistoryEntry{
     "references, state (sent only), from (received only), encoding,\n"
     "parts, text",
     historyOperands,
-    nullptr,
+    historyCheck,
     nullptr,
     runHistory,
     true,

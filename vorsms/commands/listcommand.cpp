@@ -8,6 +8,7 @@
 #include "console.h"
 #include "history.h"
 #include "inboxhistory.h"
+#include "listingentries.h"
 #include "memoryturns.h"
 #include "messageprinter.h"
 #include "phonesession.h"
@@ -90,9 +91,14 @@ private:
 
     void listAll()
     {
-        phone_.Ask(ListCommand(options_.unreadOnly), [this](const TCommandAnswer &answer) {
-            // An entry that cannot be read is listed with its reason among the others.
-            const QList<TInboxMessage> messages = InboxMessages(ReadStoredListing(answer.information));
+        const std::string command = ListCommand(options_.unreadOnly);
+        phone_.Ask(command, [this, command](const TCommandAnswer &answer) {
+            // An entry that cannot be read is listed with its reason among the
+            // others; a line that is no entry is none.
+            const TListingEntries listed = ListingEntries(answer.information);
+            if (listed.strays > 0)
+                phone_.Console().Complain(StraysNote(command, listed.strays));
+            const QList<TInboxMessage> messages = InboxMessages(listed.entries);
             printer_.Print(messages, phone_.Console());
             // 3: read and printed, but not recorded.
             const int status = !shared_.history || record(messages) ? 0 : 3;
@@ -154,8 +160,9 @@ std::unique_ptr<TWork> startList(const TWorkRequest &r, TPhoneSession &phone, co
 const TCommand ListEntry{
     "list",
     TWorkRequest::TKind::List,
-    {TField::Port, TField::All, TField::Direct, TField::NoHistory, TField::Dialect},
-    "--port DEV [--all|--unread] [--memory MEM] [--json] [--direct]",
+    {TField::Port, TField::All, TField::Direct, TField::NoHistory, TField::Dialect, TField::Force},
+    "--port DEV [--all|--unread] [--memory MEM] [--json] [--direct]\n"
+    "            [--force]",
     "print the messages stored in the phone (AT+CMGL in PDU mode),\n"
     "the parts of a concatenated message joined, a missing part\n"
     "named; one block of 'name: value' lines a message (index,\n"

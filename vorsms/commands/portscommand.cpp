@@ -23,7 +23,7 @@ int runPorts(const TWorkRequest &r, THistory *)
         return 2;
     }
     for (const std::string &port : ports)
-        PrintLine(r.json ? JsonLine({{"type", "port"}, {"port", QString::fromStdString(port)}}) : port);
+        PrintLine(r.json ? JsonLine({{"type", "port"}, {"port", QString::fromStdString(port)}}) : ShownText(port));
     return 0;
 }
 

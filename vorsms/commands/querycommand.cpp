@@ -4,6 +4,7 @@
 #include "jsonline.h"
 #include "phonesession.h"
 #include "queryitems.h"
+#include "showntext.h"
 
 namespace {
 
@@ -17,14 +18,14 @@ void queryOperands(const std::vector<std::string> &operands, TWorkRequest &r)
 void queryCheck(TWorkRequest &r)
 {
     if (!FindQueryItem(r.item))
-        throw ERefusal("no such item '" + r.item + "': ask for one of " + QueryItemNames());
+        throw ERefusal("no such item '" + ShownText(r.item) + "': ask for one of " + QueryItemNames());
 }
 
 std::unique_ptr<TWork> startQuery(const TWorkRequest &r, TPhoneSession &phone, const TWorkShared &)
 {
     const TQueryItem *item = FindQueryItem(r.item);
     if (!item) {  // a watch's client asked for it
-        phone.Console().Complain("no such item '" + r.item + "': ask for one of " + QueryItemNames());
+        phone.Console().Complain("no such item '" + ShownText(r.item) + "': ask for one of " + QueryItemNames());
         phone.End(2);
         return nullptr;
     }
@@ -40,7 +41,7 @@ std::unique_ptr<TWork> startQuery(const TWorkRequest &r, TPhoneSession &phone, c
             phone.Console().Out(JsonLine({{"item", item->name}, {"answer", JsonStrings(lines)}}));
         } else {
             for (const std::string &line : lines)
-                phone.Console().Out(line);
+                phone.Console().Out(ShownText(line));
         }
         phone.End(0);
     });
@@ -52,8 +53,8 @@ std::unique_ptr<TWork> startQuery(const TWorkRequest &r, TPhoneSession &phone, c
 const TCommand QueryEntry{
     "query",
     TWorkRequest::TKind::Query,
-    {TField::Port, TField::Json, TField::Direct, TField::Dialect},
-    "--port DEV [--json] [--direct] ITEM",
+    {TField::Port, TField::Json, TField::Direct, TField::Dialect, TField::Force},
+    "--port DEV [--json] [--direct] [--force] ITEM",
     "print the phone's answer about ITEM: maker, model, imei,\n"
     "battery, operator, clock or centre; with --json one object:\n"
     "{\"item\":\"model\",\"answer\":[\"the answer's lines\"]}",

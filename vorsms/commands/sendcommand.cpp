@@ -9,6 +9,7 @@
 #include "phonesession.h"
 #include "reportrouting.h"
 #include "sendjson.h"
+#include "showntext.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -86,7 +87,7 @@ public:
                                                  : std::move(options_.encoded);
             plan_ = buildPlan(messages_, steps_);
         } catch (const std::invalid_argument &e) {
-            refusal_ = std::string(e.what()) + "; nothing was sent";
+            refusal_ = NothingSent(e);
         }
     }
 
@@ -190,6 +191,13 @@ private:
         phone_.Session().OnSettled([this](std::size_t step, const TRecipientOutcome &o) { settled(step, o); });
         try {
             phone_.Session().Send(std::move(plan_), [this](const TSendReport &report) {
+                if (report.end == TSendReport::TEnd::ModeNoAnswer && phone_.Silent()) {
+                    // No phone there: nothing was sent, so nothing failed.
+                    console_.Complain(NoPhoneText(phone_.PortName()));
+                    release();
+                    phone_.End(2);
+                    return;
+                }
                 const int status = finish(report);
                 release();
                 if (options_.waitDelivery <= 0 || messages_.empty())
@@ -292,7 +300,7 @@ private:
             if (options_.json)
                 console_.Out(SendJson(m.number, references, MessageFailure(perMessage[i], times)));
             else
-                console_.Out(MessageOutcomeLine(m.number, perMessage[i], times));
+                console_.Out(ShownText(MessageOutcomeLine(m.number, perMessage[i], times)));
             wait_.Expect(m.number, references);
             record(i, perMessage[i]);  // the ones the send ended without
         }
@@ -373,7 +381,7 @@ private:
         if (v.state == TDeliveryVerdict::TState::NotSent)
             return;
         console_.Out(options_.json ? DeliveryJson(wait_.Number(i), v, options_.waitDelivery)
-                                : DeliveryLine(wait_.Number(i), v, options_.waitDelivery));
+                                : ShownText(DeliveryLine(wait_.Number(i), v, options_.waitDelivery)));
     }
 
     // After the acknowledgement or the deletion of the last report, so the
@@ -447,7 +455,7 @@ void sendCheck(TWorkRequest &r)
     try {
         r.encoded = EncodedMessages(r.message, FirstConcatenationReference());
     } catch (const std::invalid_argument &e) {
-        throw ERefusal(std::string(e.what()) + "; nothing was sent");
+        throw ERefusal(NothingSent(e));
     }
 }
 
@@ -463,17 +471,19 @@ std::unique_ptr<TWork> startSend(const TWorkRequest &r, TPhoneSession &phone, co
 const TCommand SendEntry{
     "send",
     TWorkRequest::TKind::Send,
-    {TField::Port, TField::Direct, TField::NoHistory, TField::Dialect},
-    "--port DEV [--centre DIGITS] --to DIGITS [--to DIGITS]... [--no-signature]\n"
+    {TField::Port, TField::Direct, TField::NoHistory, TField::Dialect, TField::Force},
+    "--port DEV [--centre NUMBER] --to NUMBER [--to NUMBER]... [--no-signature]\n"
     "            [--encoding auto|gsm|ucs2] [--max-parts N] [--wait-delivery SECONDS]\n"
-    "            [--json] [--direct] TEXT",
-    "send TEXT to each --to number, one message each, in PDU mode;\n"
-    "TEXT '-' reads it from standard input (UTF-8, a final line\n"
-    "break dropped); GSM 7-bit when every character is in it,\n"
-    "else UCS-2; a long text in parts of 153 septets or 67 UCS-2\n"
-    "units, each part its own AT+CMGS; the parts' concatenation\n"
-    "reference is a random byte for the first recipient, one more\n"
-    "for each recipient after it; with --wait-delivery, the phone's\n"
+    "            [--json] [--direct] [--force] [--allow-empty] TEXT",
+    "send TEXT to each --to number, one message each, in PDU mode; a\n"
+    "number with + in front goes as international (type 0x91), digits\n"
+    "alone as they are (type 0x81); TEXT '-' reads it from standard\n"
+    "input (UTF-8, a final line break dropped); an empty TEXT is\n"
+    "refused unless --allow-empty; GSM 7-bit when every character is\n"
+    "in it, else UCS-2; a long text in parts of 153 septets or 67\n"
+    "UCS-2 units, each part its own AT+CMGS; the parts' concatenation\n"
+    "reference is a random byte for the first recipient, one more for\n"
+    "each recipient after it; with --wait-delivery, the phone's\n"
     "status reports turned on first (AT+CSMS?, AT+CNMI=2,1,0,1,0, or\n"
     "<ds> 2 with each +CDSI read from its memory and deleted; AT+CNMA\n"
     "for each +CDS where AT+CSMS says service 1)",

@@ -62,7 +62,7 @@ std::unique_ptr<TWork> startClientWork(const TWorkRequest &request, TPhoneSessio
 int runWatch(const TWorkRequest &options, THistory *history)
 {
     TOwnPhone own(options.waitSeconds);
-    if (!own.Open(options.port))
+    if (!own.Open(options.port, options.force))
         return 2;
     if (!QuitOnSignals()) {
         Complain("cannot set up the signal handlers");
@@ -98,8 +98,9 @@ int runWatch(const TWorkRequest &options, THistory *history)
 const TCommand WatchEntry{
     "watch",
     TWorkRequest::TKind::Watch,
-    {TField::Port, TField::Json, TField::Wait, TField::History, TField::NoHistory, TField::Dialect, TField::Quiet},
-    "--port DEV [--json]",
+    {TField::Port, TField::Json, TField::Wait, TField::History, TField::NoHistory, TField::Dialect, TField::Quiet,
+     TField::Force},
+    "--port DEV [--json] [--force]",
     "send AT+CNMI=2,1,0,1,0 (status reports as for send, or\n"
     "AT+CNMI=2,1,0,0,0 where the phone routes none), then print\n"
     "each new message as the phone announces it (+CMTI) and it is\n"

@@ -3,8 +3,10 @@
 #include "console.h"
 #include "history.h"
 #include "inboxhistory.h"
+#include "listingentries.h"
 #include "outcomeline.h"
 #include "sendjson.h"
+#include "showntext.h"
 
 #include <algorithm>
 
@@ -51,7 +53,7 @@ void TWatcher::watching(const std::string &what)
 void TWatcher::report(const TDeliveryReport &r)
 {
     unrecorded_ = !RecordReportIfKept(shared_.history, r, phone_.Console()) || unrecorded_;
-    phone_.Console().Out(options_.json ? ReportJson(std::string(), r) : ReportLine(r));
+    phone_.Console().Out(options_.json ? ReportJson(std::string(), r) : ShownText(ReportLine(r)));
 }
 
 // What printing shows goes into the history too.
@@ -90,7 +92,10 @@ void TWatcher::read(int index, const std::string &command, TMemoryTurns::TTurn t
             phone_.Console().Complain(AnswerProblem(command, answer, phone_.WaitSeconds()));
             return;
         }
-        const std::vector<TStoredPdu> stored = ReadStoredListing(answer.information);
+        const TListingEntries listed = ListingEntries(answer.information);
+        if (listed.strays > 0)
+            phone_.Console().Complain(StraysNote(command, listed.strays));
+        const std::vector<TStoredPdu> &stored = listed.entries;
         if (stored.size() != 1) {
             phone_.Console().Complain("cannot read the answer to " + command);
             return;

@@ -12,7 +12,7 @@ public:
 private:
     static void put(std::FILE *to, const std::string &line)
     {
-        std::fputs(line.c_str(), to);
+        std::fwrite(line.data(), 1, line.size(), to);  // all of it, a NUL too
         std::fputc('\n', to);
         std::fflush(to);
     }

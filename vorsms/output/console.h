@@ -3,6 +3,8 @@
 // socket of a client whose work the watch runs for it.
 #pragma once
 
+#include "showntext.h"
+
 #include <string>
 
 class TConsole {
@@ -12,8 +14,10 @@ public:
     virtual void Out(const std::string &line) = 0;
     // A line of standard error, as it is.
     virtual void Err(const std::string &line) = 0;
-    // "vorsms: " + text on standard error.
-    void Complain(const std::string &text) { Err("vorsms: " + text); }
+    // "vorsms: " + text on standard error; what the text quotes of the line,
+    // a message or the user's input shown escaped (showntext.h), its line
+    // breaks kept.
+    void Complain(const std::string &text) { Err("vorsms: " + ShownText(text, TLineBreaks::Kept)); }
 };
 
 // This process's own standard output and error.

@@ -1,5 +1,7 @@
 #include "inboxprint.h"
 
+#include "showntext.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -42,16 +44,19 @@ QString kindName(TInboxKind kind)
     return QStringLiteral("received");
 }
 
+// A value from the phone or the message on one line, its controls escaped.
+QString shown(const QString &value) { return ShownText(value); }
+
 QString orNot(const QString &value, const char *otherwise)
 {
-    return value.isEmpty() ? QLatin1String(otherwise) : value;
+    return value.isEmpty() ? QLatin1String(otherwise) : shown(value);
 }
 
-// A text's line breaks as \n, continuation lines indented by two blanks.
-QString indented(QString text)
+// A text's line breaks as \n, continuation lines indented by two blanks,
+// its other controls escaped.
+QString indented(const QString &text)
 {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text.replace(QLatin1Char('\n'), QStringLiteral("\n  "));
+    return ShownText(text, TLineBreaks::Kept).replace(QLatin1Char('\n'), QStringLiteral("\n  "));
 }
 
 void partsAndText(QStringList &out, const TInboxMessage &m)
@@ -69,7 +74,7 @@ void partsAndText(QStringList &out, const TInboxMessage &m)
 void reportLines(QStringList &out, const TInboxMessage &m)
 {
     out << QStringLiteral("report on: message reference %1").arg(m.reference);
-    out << QStringLiteral("to: %1 (%2)").arg(m.sender, m.senderType);
+    out << QStringLiteral("to: %1 (%2)").arg(shown(m.sender), m.senderType);
     out << QStringLiteral("outcome: %1 (status %2: %3)")
                .arg(m.outcome)
                .arg(m.reportStatus, 2, 16, QLatin1Char('0'))
@@ -89,19 +94,19 @@ QStringList MessageBlock(const TInboxMessage &m)
     out << QStringLiteral("index: %1").arg(indexes(m.indexes));
     out << QStringLiteral("status: %1").arg(StatusName(m.status));
     if (!m.error.isEmpty()) {
-        out << QStringLiteral("unreadable: %1").arg(m.error);
-        out << QStringLiteral("pdu: %1").arg(m.pdu);
+        out << QStringLiteral("unreadable: %1").arg(shown(m.error));
+        out << QStringLiteral("pdu: %1").arg(shown(m.pdu));
         return out;
     }
     switch (m.kind) {
     case TInboxKind::Received:
-        out << QStringLiteral("from: %1 (%2)").arg(m.sender, m.senderType);
+        out << QStringLiteral("from: %1 (%2)").arg(shown(m.sender), m.senderType);
         out << QStringLiteral("centre: %1").arg(orNot(m.centre, "none given"));
         out << QStringLiteral("time: %1").arg(orNot(m.time, "not readable"));
         partsAndText(out, m);
         break;
     case TInboxKind::Outgoing:
-        out << QStringLiteral("to: %1 (%2)").arg(m.sender, m.senderType);
+        out << QStringLiteral("to: %1 (%2)").arg(shown(m.sender), m.senderType);
         out << QStringLiteral("centre: %1").arg(orNot(m.centre, "none given"));
         partsAndText(out, m);
         break;
@@ -110,7 +115,7 @@ QStringList MessageBlock(const TInboxMessage &m)
         break;
     }
     for (const QString &note : m.notes)
-        out << QStringLiteral("note: %1").arg(note);
+        out << QStringLiteral("note: %1").arg(shown(note));
     return out;
 }
 

@@ -11,7 +11,8 @@
 // Report: index / status / report on / to / outcome / centre / submitted /
 // discharged, and text when the report carries one.
 // Then a "note:" line for each note; continuation lines of a text indented
-// by two blanks.
+// by two blanks. What came from the phone or the message is shown with its
+// control characters escaped (showntext.h): no line drives the terminal.
 QStringList MessageBlock(const TInboxMessage &message);
 
 // One object: "indexes", "status", "kind" (received, outgoing, report),

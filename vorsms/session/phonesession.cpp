@@ -1,6 +1,7 @@
 #include "phonesession.h"
 
 #include "phoneerrors.h"
+#include "portholders.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -33,6 +34,25 @@ void TPhoneSession::LinkLost(const EComPort &error)
     End(1);
 }
 
+void TPhoneSession::WatchLine(TComPort &port, const std::string &name)
+{
+    port_ = name;
+    heard_ = std::make_shared<bool>(false);
+    QObject::connect(&port, &TComPort::BytesArrived, [heard = heard_](const std::string &chunk) {
+        if (!chunk.empty())
+            *heard = true;
+    });
+}
+
+bool TPhoneSession::endedSilent(const TCommandAnswer &answer)
+{
+    if (answer.end != TCommandAnswer::TEnd::TimedOut || !Silent())
+        return false;
+    console_.Complain(NoPhoneText(port_));
+    End(2);
+    return true;
+}
+
 TCommandRequest TPhoneSession::request(const std::string &command)
 {
     TCommandRequest r;
@@ -46,7 +66,7 @@ void TPhoneSession::Ask(const std::string &command, TAnswered answered)
     TCommandRequest r = request(command);
     r.done = [this, alive = std::weak_ptr<bool>(alive_), command, answered = std::move(answered)](
                  const TCommandAnswer &a) {
-        if (!alive.lock())
+        if (!alive.lock() || endedSilent(a))
             return;
         const std::string problem = AnswerProblem(command, a, waitSeconds_);
         if (!problem.empty()) {
@@ -65,7 +85,7 @@ void TPhoneSession::AskAnyAnswer(const std::string &command, TAnswered answered)
     TCommandRequest r = request(command);
     r.done = [this, alive = std::weak_ptr<bool>(alive_), command, answered = std::move(answered)](
                  const TCommandAnswer &a) {
-        if (!alive.lock())
+        if (!alive.lock() || endedSilent(a))
             return;
         if (a.end == TCommandAnswer::TEnd::Final) {
             answered(a);
@@ -88,16 +108,26 @@ TOwnPhone::TOwnPhone(int waitSeconds)
     };
 }
 
-bool TOwnPhone::Open(const std::string &device)
+bool TOwnPhone::Open(const std::string &device, bool force)
 {
     port_.SetBaudRate(br115200);
+    port_.SetOpenHeld(force);
+    if (force) {
+        const std::vector<PortHolders::THolder> holders = PortHolders::HeldPastTheSystem(TComPort::DeviceOf(device));
+        if (!holders.empty())
+            Complain("--force: opening " + device + " though " + PortHolders::HoldersText(holders) + " holds it");
+    }
     try {
         port_.SetPort(device);
         port_.Open();
+    } catch (const EPortHeld &e) {
+        Complain(std::string(e.what()) + "; --force opens it all the same");
+        return false;
     } catch (const EComPort &e) {
         Complain(e.what());
         return false;
     }
+    phone_.WatchLine(port_, device);
     return true;
 }
 
@@ -118,4 +148,9 @@ std::string AnswerProblem(const std::string &command, const TCommandAnswer &answ
         return answer.error;
     }
     return std::string();
+}
+
+std::string NoPhoneText(const std::string &port)
+{
+    return "no answer from the phone on " + port + ": is it on, and is this its port?";
 }

@@ -39,6 +39,16 @@ public:
     void End(int status);
     bool Ending() const { return ending_; }
 
+    // The phone has said nothing at all on the line since it was opened, not
+    // even an echo: a command it leaves unanswered then finds no phone
+    // there (NoPhoneText, exit 2) rather than one that failed to answer.
+    // False for a phone whose line is not watched here (a watch's).
+    bool Silent() const { return heard_ && !*heard_; }
+    // The port as the user named it, for NoPhoneText.
+    const std::string &PortName() const { return port_; }
+    // The bytes the port announces, from now on, tell Silent.
+    void WatchLine(TComPort &port, const std::string &name);
+
     // The link went away (the commands under way have ended with it): by
     // default said, and the end with 1; a piece of work may take it over.
     std::function<void(const EComPort &error)> OnLinkLost;
@@ -53,6 +63,8 @@ public:
 
 private:
     TCommandRequest request(const std::string &command);
+    // A command unanswered on a silent line ends the work with 2, said; true then.
+    bool endedSilent(const TCommandAnswer &answer);
 
     TModemSession &session_;
     TConsole &console_;
@@ -60,6 +72,8 @@ private:
     std::function<void(int status)> end_;
     bool ending_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::shared_ptr<bool> heard_;  // set by WatchLine
+    std::string port_;
 };
 
 // The phone a command of this process opens itself: the link opened as the
@@ -70,8 +84,9 @@ public:
     explicit TOwnPhone(int waitSeconds);
 
     // False, with the serial layer's error on standard error, when the device
-    // cannot be opened.
-    bool Open(const std::string &device);
+    // cannot be opened. A port another process holds is refused, the holder
+    // named, unless force: it is opened then, and that said.
+    bool Open(const std::string &device, bool force = false);
 
     TPhoneSession &Phone() { return phone_; }
     TComPort &Port() { return port_; }
@@ -86,3 +101,6 @@ private:
 // with +CME ERROR: 10 (SIM not inserted)", "no answer to AT+CCLK? within
 // 10 s", the write or link error; empty for OK.
 std::string AnswerProblem(const std::string &command, const TCommandAnswer &answer, int waitSeconds);
+
+// "no answer from the phone on /dev/ttyUSB0: is it on, and is this its port?"
+std::string NoPhoneText(const std::string &port);

@@ -1,6 +1,7 @@
 #include "requestfields.h"
 
 #include "dialects.h"
+#include "showntext.h"
 
 #include <QJsonArray>
 
@@ -33,7 +34,7 @@ bool digitsOnly(const std::string &text, std::size_t most)
 int seconds(const std::string &text, const char *option)
 {
     if (!digitsOnly(text, 5) || std::stoi(text) < 1)
-        throw std::invalid_argument("invalid " + std::string(option) + " '" + text + "': give whole seconds, 1 to 99999");
+        throw std::invalid_argument("invalid " + std::string(option) + " '" + ShownText(text) + "': give whole seconds, 1 to 99999");
     return std::stoi(text);
 }
 
@@ -48,12 +49,12 @@ void optNoSignature(const std::string &, R &r) { r.message.signature = false; }
 void optEncoding(const std::string &v, R &r)
 {
     if (!ParseSmsEncoding(v, r.message.encoding))
-        throw std::invalid_argument("invalid --encoding '" + v + "': give gsm, ucs2 or auto");
+        throw std::invalid_argument("invalid --encoding '" + ShownText(v) + "': give gsm, ucs2 or auto");
 }
 void optMaxParts(const std::string &v, R &r)
 {
     if (!digitsOnly(v, 3) || std::stoi(v) < 1 || std::stoi(v) > SmsMostParts)
-        throw std::invalid_argument("invalid --max-parts '" + v + "': give a whole number, 1 to 255");
+        throw std::invalid_argument("invalid --max-parts '" + ShownText(v) + "': give a whole number, 1 to 255");
     r.message.maxParts = std::stoi(v);
 }
 void optWaitDelivery(const std::string &v, R &r) { r.waitDelivery = seconds(v, "--wait-delivery"); }
@@ -62,7 +63,7 @@ void optUnread(const std::string &, R &r) { r.unreadOnly = true; }
 void optMemory(const std::string &v, R &r)
 {
     if (!knownMemory(v))
-        throw std::invalid_argument("invalid --memory '" + v + "': give SM, ME, MT or SR");
+        throw std::invalid_argument("invalid --memory '" + ShownText(v) + "': give SM, ME, MT or SR");
     r.memory = v;
 }
 void optJson(const std::string &, R &r) { r.json = true; }
@@ -82,7 +83,7 @@ void optSince(const std::string &v, R &r) { r.since = v; }
 void optLimit(const std::string &v, R &r)
 {
     if (!digitsOnly(v, 9))
-        throw std::invalid_argument("invalid --limit '" + v + "': give a whole number, 0 for all");
+        throw std::invalid_argument("invalid --limit '" + ShownText(v) + "': give a whole number, 0 for all");
     r.limit = std::stoi(v);
 }
 void optDialect(const std::string &v, R &r)
@@ -96,6 +97,8 @@ void optDialect(const std::string &v, R &r)
     r.dialect = v;
 }
 void optQuiet(const std::string &, R &r) { r.quiet = true; }
+void optAllowEmpty(const std::string &, R &r) { r.message.allowEmpty = true; }
+void optForce(const std::string &, R &r) { r.force = true; }
 
 // ---- a request handed to a watch -----------------------------------------
 
@@ -141,6 +144,9 @@ void inCentre(const TJsonFields &f, R &r)
         r.message.centre = f.String("centre", MostNumberBytes);
 }
 void outCentre(const R &r, QJsonObject &o) { o.insert("centre", q(r.message.centre)); }
+
+void inAllowEmpty(const TJsonFields &f, R &r) { r.message.allowEmpty = f.Flag("allowEmpty", r.message.allowEmpty); }
+void outAllowEmpty(const R &r, QJsonObject &o) { o.insert("allowEmpty", r.message.allowEmpty); }
 
 void inSignature(const TJsonFields &f, R &r) { r.message.signature = f.Flag("signature", r.message.signature); }
 void outSignature(const R &r, QJsonObject &o) { o.insert("signature", r.message.signature); }
@@ -250,9 +256,13 @@ const std::vector<TFieldSpec> &FieldSpecs()
     // In the order --help lists the options.
     static const std::vector<TFieldSpec> specs{
         {F::Port, "--port", 'p', "DEV", "the phone's serial device (/dev/ttyUSB0, /dev/pts/3)", nullptr, optPort},
-        {F::Centre, "--centre", 'c', "DIGITS", "service centre number; none: the phone's own", "centre", optCentre,
-         inCentre, outCentre},
-        {F::To, "--to", 't', "DIGITS", "a recipient, 1 to 15 digits; give it once for each", "to", optTo, inTo, outTo},
+        {F::Centre, "--centre", 'c', "NUMBER",
+         "service centre number, digits or +digits; none: the\nphone's own", "centre", optCentre, inCentre,
+         outCentre},
+        {F::To, "--to", 't', "NUMBER",
+         "a recipient: 1 to 15 digits, or + and 1 to 15 digits\nfor an international number (+447700900123); give\n"
+         "it once for each",
+         "to", optTo, inTo, outTo},
         {F::Signature, "--no-signature", 0, nullptr, "do not append the program's signature to the text",
          "signature", optNoSignature, inSignature, outSignature},
         {F::Encoding, "--encoding", 'e', "ENC",
@@ -285,8 +295,8 @@ const std::vector<TFieldSpec> &FieldSpecs()
          "history", optHistory, inHistory, outHistory},
         {F::NoHistory, "--no-history", 0, nullptr, "record nothing", nullptr, optNoHistory},
         {F::From, "--from", 0, "NUMBER",
-         "only messages received from NUMBER (--to DIGITS:\nonly those sent to it; the last nine digits "
-         "compared,\nso +44... and 0... match)",
+         "only messages received from NUMBER, a number or a\nsender's name (--to NUMBER: only those sent to it;\n"
+         "the last nine digits compared, so +44... and 0...\nmatch)",
          nullptr, optFrom},
         {F::Since, "--since", 0, "DATE",
          "from DATE on (2026-12-16, local midnight, or\n2026-12-16T10:15:00+01:00)", nullptr, optSince},
@@ -297,6 +307,11 @@ const std::vector<TFieldSpec> &FieldSpecs()
          nullptr, optDialect},
         {F::Quiet, "--quiet", 'q', nullptr, "no progress lines on standard error", "quiet", optQuiet, inQuiet,
          outQuiet},
+        {F::AllowEmpty, "--allow-empty", 0, nullptr, "send an empty TEXT (refused without it)", "allowEmpty",
+         optAllowEmpty, inAllowEmpty, outAllowEmpty},
+        {F::Force, "--force", 0, nullptr,
+         "open the port even though another process holds it\n(its lock file, or an exclusive open), and say so",
+         nullptr, optForce},
         {F::Text, nullptr, 0, nullptr, nullptr, "text", nullptr, inText, outText},
         {F::Item, nullptr, 0, nullptr, nullptr, "item", nullptr, inItem, outItem},
         {F::Indexes, nullptr, 0, nullptr, nullptr, "indexes", nullptr, inIndexes, outIndexes},
@@ -330,21 +345,7 @@ std::string ShownName(const std::string &name)
     std::size_t end = std::min<std::size_t>(name.size(), 40);
     while (end < name.size() && end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
         --end;  // not inside a UTF-8 sequence
-    std::string out;
-    for (std::size_t i = 0; i < end; ++i) {
-        const unsigned char c = static_cast<unsigned char>(name[i]);
-        if (c < 0x20 || c == 0x7f) {
-            static const char hex[] = "0123456789abcdef";
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += char(c);
-        }
-    }
-    if (end < name.size())
-        out += "\u2026";
-    return out;
+    return ShownText(name.substr(0, end)) + (end < name.size() ? "\u2026" : "");
 }
 
 bool WholeNumber(const QJsonValue &v, int lo, int hi, int &out)

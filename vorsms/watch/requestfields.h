@@ -14,7 +14,7 @@
 
 enum class TField {
     Port, Centre, To, Signature, Encoding, MaxParts, WaitDelivery, All, Unread, Memory, Json, Direct, Wait,
-    WithCentre, Tpdu, History, NoHistory, From, Since, Limit, Dialect, Quiet,
+    WithCentre, Tpdu, History, NoHistory, From, Since, Limit, Dialect, Quiet, AllowEmpty, Force,
     // Fields with no option: a command's operands, as they travel.
     Text, Item, Indexes,
 };
@@ -73,7 +73,8 @@ private:
 
 [[noreturn]] void RefuseRequest(const std::string &why);
 // A name the client sent, as an error quotes it: short, control characters
-// written as \xNN, so an answer stays one readable line.
+// escaped (showntext.h, a NUL as \x00), so an answer stays one readable
+// line and no C string cuts it.
 std::string ShownName(const std::string &name);
 // A number JSON gives as a whole number from lo to hi; 1.0 is one.
 bool WholeNumber(const QJsonValue &v, int lo, int hi, int &out);

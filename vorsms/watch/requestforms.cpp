@@ -8,7 +8,7 @@ const std::vector<TRequestForm> &RequestForms()
     static const std::vector<TRequestForm> forms{
         {K::Send, "send",
          {F::To, F::Text, F::Centre, F::Signature, F::Encoding, F::MaxParts, F::Wait, F::WaitDelivery, F::Json,
-          F::Quiet, F::History},
+          F::Quiet, F::History, F::AllowEmpty},
          {F::To, F::Text}},
         {K::Query, "query", {F::Item, F::Wait}, {F::Item}},
         {K::List, "list", {F::Unread, F::Memory, F::Json, F::Quiet, F::Wait, F::History}, {}},

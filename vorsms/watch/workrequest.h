@@ -19,6 +19,7 @@ struct TMessageRequest {
     bool signature = true;
     TSmsEncoding encoding = TSmsEncoding::Auto;
     int maxParts = 10;
+    bool allowEmpty = false;  // an empty text is sent, not refused
 };
 
 // The message for one recipient, as the encoder built it.
@@ -49,6 +50,7 @@ struct TWorkRequest {
     // The command line's own.
     std::string port;
     bool direct = false;      // never hand the work to a watch of the port
+    bool force = false;       // open the port even though another process holds it
     enum class TCentrePart { Guess, Present, Absent } centrePart = TCentrePart::Guess;  // decode
     std::string hex;          // decode: the PDU (or "-")
     std::string historyFile;  // --history; empty: VORSMS_HISTORY, else the default
