@@ -62,7 +62,7 @@ std::string CommandName(const std::string &command)
     c.erase(0, 2);
     if (c.empty())
         return std::string();
-    if (c[0] == '+' || c[0] == '^' || c[0] == '$' || c[0] == '%' || c[0] == '*') {
+    if (c[0] == '+' || c[0] == '^' || c[0] == '$' || c[0] == '%' || c[0] == '*' || c[0] == '#') {
         std::size_t end = 1;
         while (end < c.size() && (std::isalnum(static_cast<unsigned char>(c[end])) || c[end] == '_'))
             ++end;

@@ -32,6 +32,7 @@ struct TUnsolicitedCode {
 // "+CMTI" of "+CMTI: "SM",3", "RING" of "RING": the line up to its colon.
 std::string LineName(const std::string &line);
 
-// "+COPS" of "AT+COPS?", "^SYSINFO" of "AT^SYSINFO", "D" of "ATD123;",
-// "" for none: what the command's own information lines start with.
+// "+COPS" of "AT+COPS?", "^SYSINFO" of "AT^SYSINFO", "#QSS" of "AT#QSS?"
+// (Telit), "D" of "ATD123;", "" for none: what the command's own
+// information lines start with.
 std::string CommandName(const std::string &command);

@@ -266,7 +266,7 @@ void TestCommandTable::dialectChosen_data()
     QTest::newRow("auto: the simulated phone is no family's")
         << "auto" << 0 << true << "vorsms: speaking to the phone in the generic dialect\n";
     QTest::newRow("a name no family has") << "nokia" << 2 << false
-                                          << "vorsms: invalid --dialect 'nokia': give auto, generic, huawei, wavecom, zte\n"
+                                          << "vorsms: invalid --dialect 'nokia': give auto, generic, cinterion, fibocom, huawei, quectel, sierra, simcom, telit, ublox, wavecom, zte\n"
                                              "Try 'vorsms --help' for more information.\n";
 }
 

@@ -337,6 +337,19 @@ void TestDialects::dialectFor_data()
     QTest::newRow("line noise") << QByteArray("\xff\xfe\x01\x7f") << QByteArray("\x80\x81 \x00", 4) << "generic";
     QTest::newRow("noise around a maker") << QByteArray("\xff\x01HUAWEI\x80") << QByteArray("\xfe") << "huawei";
     QTest::newRow("a dialect's name is no maker") << QByteArray("generic") << QByteArray("wavecom-like") << "generic";
+    // The LTE-era families.
+    QTest::newRow("Quectel") << QByteArray("Quectel") << QByteArray("EG25") << "quectel";
+    QTest::newRow("Quectel_Ltd") << QByteArray("Quectel_Ltd") << QByteArray("Quectel_EC25") << "quectel";
+    QTest::newRow("SIMCOM INCORPORATED") << QByteArray("SIMCOM INCORPORATED") << QByteArray("SIMCOM_SIM7600E-H") << "simcom";
+    QTest::newRow("SIMCOM_Ltd") << QByteArray("SIMCOM_Ltd") << QByteArray("SIMCOM_SIM800L") << "simcom";
+    QTest::newRow("Cinterion") << QByteArray("Cinterion") << QByteArray("MC75i") << "cinterion";
+    QTest::newRow("Gemalto") << QByteArray("Gemalto M2M GmbH") << QByteArray("EHS6") << "cinterion";
+    QTest::newRow("u-blox") << QByteArray("u-blox") << QByteArray("SARA-R410M-02B") << "ublox";
+    QTest::newRow("Telit") << QByteArray("Telit") << QByteArray("LE910C1-EUX") << "telit";
+    QTest::newRow("Fibocom") << QByteArray("Fibocom Wireless Inc.") << QByteArray("L850") << "fibocom";
+    QTest::newRow("Sierra Wireless, its own module") << QByteArray("Sierra Wireless, Incorporated") << QByteArray("EM7455")
+                                                     << "sierra";
+    QTest::newRow("a lone U is no u-blox") << QByteArray("U Devices") << QByteArray("U1") << "generic";
 }
 
 void TestDialects::dialectFor()
@@ -357,6 +370,8 @@ void TestDialects::findDialect_data()
     QTest::newRow("huawei") << QByteArray("huawei") << true;
     QTest::newRow("wavecom") << QByteArray("wavecom") << true;
     QTest::newRow("zte") << QByteArray("zte") << true;
+    for (const char *name : {"cinterion", "fibocom", "quectel", "sierra", "simcom", "telit", "ublox"})
+        QTest::newRow(name) << QByteArray(name) << true;
     QTest::newRow("empty") << QByteArray() << false;
     QTest::newRow("another case") << QByteArray("Huawei") << false;
     QTest::newRow("a blank after") << QByteArray("generic ") << false;

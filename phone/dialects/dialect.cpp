@@ -45,12 +45,37 @@ bool anyMatches(const std::vector<TLinePattern> &patterns, const std::string &li
     return false;
 }
 
+// The line trimmed, and without the blanks after its colons and around its
+// commas: "#QSS: 0, 3" -> "#QSS:0,3".
+std::string compact(const std::string &s)
+{
+    const std::string t = withoutEdgeBlanks(s);
+    std::string out;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c == ' ' || c == '\t') {
+            std::size_t next = i;
+            while (next < t.size() && (t[next] == ' ' || t[next] == '\t'))
+                ++next;
+            const bool afterSeparator = !out.empty() && (out.back() == ':' || out.back() == ',');
+            if (afterSeparator || (next < t.size() && t[next] == ','))
+                continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
 }  // namespace
 
 bool TLinePattern::Matches(const std::string &line) const
 {
-    const std::string t = withoutEdgeBlanks(line);
-    return match == TMatch::Whole ? t == text : startsWith(t, text);
+    switch (match) {
+    case TMatch::Whole: return withoutEdgeBlanks(line) == text;
+    case TMatch::Start: return startsWith(withoutEdgeBlanks(line), text);
+    case TMatch::Compact: return compact(line) == compact(text);
+    }
+    return false;
 }
 
 const TUnsolicitedCode *TDialect::FindUnsolicited(const std::string &line, const std::string &command) const
@@ -122,6 +147,11 @@ bool TDialect::IsBootLine(const std::string &line) const
 bool TDialect::IsReadyLine(const std::string &line) const
 {
     return anyMatches(readyLines, line);
+}
+
+bool TDialect::IsStatusLine(const std::string &line) const
+{
+    return anyMatches(statusLines, line);
 }
 
 void TDialect::Take(TUnsolicitedCode code)

@@ -11,7 +11,16 @@ const std::vector<TDialect> &all()
 {
     static const std::vector<TDialect> dialects = [] {
         const TDialect generic = MakeGenericDialect();
-        return std::vector<TDialect>{generic, MakeHuaweiDialect(generic), MakeWavecomDialect(generic),
+        return std::vector<TDialect>{generic,
+                                     MakeCinterionDialect(generic),
+                                     MakeFibocomDialect(generic),
+                                     MakeHuaweiDialect(generic),
+                                     MakeQuectelDialect(generic),
+                                     MakeSierraDialect(generic),
+                                     MakeSimcomDialect(generic),
+                                     MakeTelitDialect(generic),
+                                     MakeUbloxDialect(generic),
+                                     MakeWavecomDialect(generic),
                                      MakeZteDialect(generic)};
     }();
     return dialects;
@@ -76,6 +85,9 @@ const TDialect &DialectFor(const std::string &makerAnswer, const std::string &mo
     const std::vector<std::string> model = words(modelAnswer);
     for (const TDialect &d : all())
         if (hasWord(model, d.modelWords))
+            return d;
+    for (const TDialect &d : all())
+        if (hasWord(maker, d.makerWordsAfterModels))
             return d;
     return GenericDialect();
 }

@@ -15,6 +15,7 @@ const TDialect *FindDialect(const std::string &name);
 // Every dialect's name, generic first, the others in alphabetical order.
 std::vector<std::string> DialectNames();
 // The dialect of the family whose word the maker answer has (any case), else
-// the model answer; the generic one when none has, or the answers are not
-// what a phone says at all.
+// the model answer, else whose after-model maker word the maker answer has;
+// the generic one when none has, or the answers are not what a phone says at
+// all.
 const TDialect &DialectFor(const std::string &makerAnswer, const std::string &modelAnswer);

@@ -5,6 +5,13 @@
 #include "dialect.h"
 
 TDialect MakeGenericDialect();
+TDialect MakeCinterionDialect(const TDialect &generic);
+TDialect MakeFibocomDialect(const TDialect &generic);
 TDialect MakeHuaweiDialect(const TDialect &generic);
+TDialect MakeQuectelDialect(const TDialect &generic);
+TDialect MakeSierraDialect(const TDialect &generic);
+TDialect MakeSimcomDialect(const TDialect &generic);
+TDialect MakeTelitDialect(const TDialect &generic);
+TDialect MakeUbloxDialect(const TDialect &generic);
 TDialect MakeWavecomDialect(const TDialect &generic);
 TDialect MakeZteDialect(const TDialect &generic);
