@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <csignal>
+
 class SimphoneProcess {
 public:
     // The phone started with args that end it at once (bad options, --help):
@@ -51,6 +53,8 @@ public:
         process_.kill();
         process_.waitForFinished(3000);
     }
+    // Restarts the phone as a module that resets itself (SIGUSR1).
+    void restart() { ::kill(pid_t(process_.processId()), SIGUSR1); }
     // Its log: events and the raw traffic both ways.
     QString log() const
     {

@@ -3,13 +3,30 @@
 // Timing is not here: the engine has no clock; the service adds the delays.
 #pragma once
 
+#include "cnmimodes.h"
 #include "listingdialect.h"
+#include "messagememories.h"
+#include "networkstatus.h"
+#include "simlock.h"
 #include "statusreport.h"
+#include "ussdsession.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QList>
-
 #include <QMap>
+
+#include <optional>
+
+// The parts added for LTE-era modules live in namespace simphone, apart from
+// the program's own readers of the same things (PIN tries, +CUSD, lists).
+
+// What SMS and SIM commands get while the SIM is still being read.
+enum class SimBusyAnswer {
+    CmeError,  // +CME ERROR: 14 (TS 27.007 9.2)
+    CmsError,  // +CMS ERROR: 314 (TS 27.005 3.2.5)
+    Error,     // ERROR, as an A7670 that is not registered yet
+};
 
 enum class MissingOk {
     Never,
@@ -41,4 +58,18 @@ struct AtBehaviour {
     int smsService = 0;  // AT+CSMS <service> at power-on (TS 27.005 3.2.1)
     // AT+CNMI at power-on: a phone another program left routing reports.
     QByteArray cnmi = "0,0,0,0,0";
+    // The AT+CNMI=? list, and AT+CNMI refused (+CMS ERROR: 303) outside it;
+    // none: the full TS 27.005 list, any value taken.
+    std::optional<simphone::TCnmiModes> cnmiModes;
+    simphone::TMemorySettings memories;
+    simphone::TSimLockSettings simLock;
+    // With the SIM locked, the TS 27.005 commands get +CME ERROR: 11 (as the
+    // others do) instead of +CMS ERROR: 311.
+    bool lockedCme = false;
+    SimBusyAnswer simBusyAnswer = SimBusyAnswer::CmeError;
+    // The lines sent when the phone has started; a "+CPIN:" one says what
+    // the SIM wants then.
+    QByteArrayList bootLines;
+    simphone::TUssdSettings ussd;
+    simphone::TNetworkSettings network;
 };

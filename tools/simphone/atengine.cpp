@@ -1,7 +1,11 @@
 #include "atengine.h"
 
 #include "deliverpdu.h"
+#include "pinmask.h"
+#include "simcommands.h"
 #include "storedpdu.h"
+
+using namespace simphone;
 
 namespace {
 
@@ -19,6 +23,26 @@ const QByteArray Error = "ERROR";
 
 // TS 27.005 3.2.5 message service failure result.
 QByteArray cmsError(int code) { return "+CMS ERROR: " + QByteArray::number(code); }
+// TS 27.007 9.2 mobile termination error result.
+QByteArray cmeError(int code) { return "+CME ERROR: " + QByteArray::number(code); }
+
+// A status report's octets in its memory record: a SIM's EF-SMS record
+// holds 176, and a report is far shorter.
+constexpr int RecordOctets = 176;
+
+bool isStatusReport(const QByteArray &pdu)
+{
+    bool ok = false;
+    const int centre = pdu.left(2).toInt(&ok, 16);
+    const int first = ok ? pdu.mid(2 + 2 * centre, 2).toInt(&ok, 16) : 0;
+    return ok && (first & 0x03) == 0x02;
+}
+
+// The full TS 27.005 3.4.1 list, <ds> 1 left out where reports are only stored.
+QByteArray fullCnmiList(bool directReports)
+{
+    return QByteArray("(0-3),(0-3),(0-3),") + (directReports ? "(0-2)" : "(0,2)") + ",(0,1)";
+}
 
 // V.250 ignores blanks in a command line except inside a quoted string.
 QByteArray withoutBlanks(const QByteArray &line)
@@ -124,7 +148,8 @@ bool isSubmitLine(const QByteArray &line)
 {
     const QByteArray upper = line.trimmed().toUpper();
     const int at = int(upper.indexOf("AT"));
-    return at >= 0 && withoutBlanks(upper.mid(at + 2)).startsWith("+CMGS=");
+    const QByteArray body = at >= 0 ? withoutBlanks(upper.mid(at + 2)) : QByteArray();
+    return body.startsWith("+CMGS=") || body.startsWith("+CMGW=");
 }
 
 }  // namespace
@@ -146,8 +171,104 @@ QByteArray AtOutput::joined() const
 AtEngine::AtEngine(PhoneIdentity identity, AtBehaviour behaviour)
     : identity_(std::move(identity)), behaviour_(std::move(behaviour)),
       clock_([] { return QDateTime::currentDateTime(); }), echo_(behaviour_.echo), textMode_(behaviour_.textMode),
-      cnmi_(behaviour_.cnmi), smsService_(behaviour_.smsService)
+      cnmi_(behaviour_.cnmi), memories_(behaviour_.memories), smsService_(behaviour_.smsService),
+      simLock_(behaviour_.simLock), ussd_(behaviour_.ussd), network_(behaviour_.network, identity_.operatorName)
 {
+}
+
+QByteArrayList AtEngine::startLines() const
+{
+    QByteArrayList lines;
+    for (const QByteArray &line : behaviour_.bootLines) {
+        if (!line.startsWith("+CPIN:")) {
+            lines += line;
+        } else if (!simLock_.Code().isEmpty()) {
+            lines += "+CPIN: " + simLock_.Code();  // what the SIM wants now
+        }
+    }
+    return lines;
+}
+
+void AtEngine::restart()
+{
+    state_ = State::Command;
+    step_ = Step::None;
+    running_.clear();
+    runningOverflow_ = false;
+    queued_.clear();
+    line_.clear();
+    echoed_.clear();
+    lineOverflow_ = false;
+    lineJustEnded_ = false;
+    pdu_.clear();
+    pduOverflow_ = false;
+    writing_ = false;
+    echo_ = behaviour_.echo;
+    textMode_ = behaviour_.textMode;
+    inCall_ = false;
+    clip_ = crc_ = 0;
+    cnmi_ = behaviour_.cnmi;
+    smsService_ = behaviour_.smsService;
+    acksAwaited_ = 0;
+    memories_.Restart();
+    simLock_.Restart();
+    ussd_.Restart();
+    network_.Restart();
+    simBusy_ = false;
+    restartRequested_ = false;
+    cfun_ = 1;
+    notices_.clear();
+    pendingReports_.clear();
+    reportLines_.clear();
+    dueLines_.clear();
+}
+
+bool AtEngine::takeRestartRequest()
+{
+    const bool asked = restartRequested_;
+    restartRequested_ = false;
+    return asked;
+}
+
+QList<TDueLine> AtEngine::takeDueLines()
+{
+    const QList<TDueLine> due = dueLines_;
+    dueLines_.clear();
+    return due;
+}
+
+TNetworkStatus::Sim AtEngine::networkSim() const
+{
+    if (cfun_ != 1 || simLock_.state() != TSimLock::State::Ready)
+        return TNetworkStatus::Sim::Locked;
+    return simBusy_ ? TNetworkStatus::Sim::Busy : TNetworkStatus::Sim::Ready;
+}
+
+QByteArray AtEngine::simRefusal(const QByteArray &u)
+{
+    const TCommandFamily family = FamilyOf(u);
+    if (family == TCommandFamily::Other)
+        return {};
+    if (simBusy_) {
+        replyDetail_ = QStringLiteral("SIM busy");
+        switch (behaviour_.simBusyAnswer) {
+        case SimBusyAnswer::CmeError:
+            return cmeError(14);
+        case SimBusyAnswer::CmsError:
+            return cmsError(314);
+        case SimBusyAnswer::Error:
+            break;
+        }
+        return Error;
+    }
+    if (simLock_.state() == TSimLock::State::Ready || IsLockCommand(u))
+        return {};
+    replyDetail_ = simLock_.state() == TSimLock::State::Pin   ? QStringLiteral("the SIM wants its PIN")
+                   : simLock_.state() == TSimLock::State::Puk ? QStringLiteral("the SIM wants its PUK")
+                                                              : QStringLiteral("the SIM is blocked");
+    if (family == TCommandFamily::Sms && !behaviour_.lockedCme)
+        return cmsError(simLock_.CmsCode());
+    return cmeError(simLock_.CmeCode());
 }
 
 QByteArray AtEngine::framed(const QByteArray &text) const
@@ -254,6 +375,7 @@ void AtEngine::abortRunning(const QByteArray &input, AtOutput &out)
     e.command = running_;
     state_ = State::Command;
     step_ = Step::None;
+    writing_ = false;
     pdu_.clear();
     running_.clear();
     reply(AtWriteKind::Final, framed(Error), out);
@@ -280,7 +402,9 @@ void AtEngine::finishInto(AtOutput &out)
         break;
     case Step::SubmitResult:
         state_ = State::Command;
-        if (textMode_)
+        if (writing_)
+            finishWrite(out);
+        else if (textMode_)
             finishTextSubmit(out);
         else
             finishSubmit(out);
@@ -366,27 +490,40 @@ void AtEngine::runLine(const QByteArray &raw, bool overflow, AtOutput &out)
 {
     if (overflow) {
         reply(AtWriteKind::Final, framed(Error), out);
-        out.events += event(AtEvent::Kind::Command, raw, Error, QStringLiteral("line too long"));
+        out.events += event(AtEvent::Kind::Command, TPinMask::MaskLine(raw), Error, QStringLiteral("line too long"));
         return;
     }
-    const QByteArray line = raw.trimmed();
+    // The line as events show it: a PIN or PUK in it masked.
+    const QByteArray line = TPinMask::MaskLine(raw.trimmed());
+    const QByteArray typed = raw.trimmed();
     // Anything before the "AT" prefix is noise, e.g. a PDU the phone refused
     // to prompt for: hex digits never form "AT".
-    const int at = int(line.toUpper().indexOf("AT"));
+    const int at = int(typed.toUpper().indexOf("AT"));
     if (at < 0) {
         reply(AtWriteKind::Final, framed(Error), out);
         out.events += event(AtEvent::Kind::Command, line, Error, QStringLiteral("no AT prefix"));
         return;
     }
-    const QByteArray body = withoutBlanks(line.mid(at + 2));
+    const QByteArray body = withoutBlanks(typed.mid(at + 2));
     const QByteArray upper = body.toUpper();
-    if (upper.startsWith("+CMGS=")) {
-        const QByteArray result = startSubmit(body.mid(6));
+    replyDetail_.clear();
+    const QByteArray refused = simRefusal(upper);
+    if (!refused.isEmpty()) {
+        reply(AtWriteKind::Final, framed(refused), out);
+        out.events += event(AtEvent::Kind::Command, line, refused, replyDetail_);
+        replyDetail_.clear();
+        return;
+    }
+    if (upper.startsWith("+CMGS=") || upper.startsWith("+CMGW=")) {
+        const bool write = upper.startsWith("+CMGW=");
+        const QByteArray result = write ? startWrite(body.mid(6)) : startSubmit(body.mid(6));
         if (!result.isEmpty()) {
             reply(AtWriteKind::Final, framed(result), out);
-            out.events += event(AtEvent::Kind::Command, line, result);
+            out.events += event(AtEvent::Kind::Command, line, result, replyDetail_);
+            replyDetail_.clear();
             return;
         }
+        writing_ = write;
         running_ = line;  // kept for the report until the result
         if (!behaviour_.prompt) {
             state_ = State::NoPrompt;
@@ -399,7 +536,6 @@ void AtEngine::runLine(const QByteArray &raw, bool overflow, AtOutput &out)
         return;
     }
     QList<QByteArray> info;
-    replyDetail_.clear();
     const QByteArray result = execute(body, info);
     sendReply(line, info, result, out);
     replyDetail_.clear();
@@ -441,12 +577,46 @@ QByteArray AtEngine::execute(const QByteArray &body, QList<QByteArray> &info)
         return Ok;
     }
     if (u == "+CBC") {
-        info << "+CBC: 0," + QByteArray::number(identity_.batteryPercent);
+        info << "+CBC: " + QByteArray::number(identity_.batteryStatus) + "," +
+                    QByteArray::number(identity_.batteryPercent);
         return Ok;
     }
-    if (u == "+COPS?") {
-        info << "+COPS: 0,0,\"" + identity_.operatorName + "\"";
+    if (u == "+CIMI") {
+        info << identity_.imsi;
         return Ok;
+    }
+    if (u == "+CFUN?") {
+        info << "+CFUN: " + QByteArray::number(cfun_);
+        return Ok;
+    }
+    if (u == "+CFUN=?") {
+        info << "+CFUN: (0,1,4),(0,1)";
+        return Ok;
+    }
+    if (u.startsWith("+CFUN=")) {
+        // <fun>[,<rst>]: <rst> 1 resets the phone after the OK.
+        const QList<QByteArray> fields = u.mid(6).split(',');
+        int rst = 0;
+        if (fields.size() > 2 || !parseDecimal(fields[0], 4, &v) || v == 2 || v == 3 ||
+            (fields.size() == 2 && !parseDecimal(fields[1], 1, &rst)))
+            return Error;
+        cfun_ = v;
+        if (rst == 1) {
+            restartRequested_ = true;
+            replyDetail_ = QStringLiteral("restarting");
+        }
+        return Ok;
+    }
+    {
+        QList<TDueLine> due;
+        if (const std::optional<QByteArray> r = simLock_.Execute(body, info, replyDetail_))
+            return *r;
+        if (const std::optional<QByteArray> r = ussd_.Execute(body, info, due, replyDetail_)) {
+            dueLines_ += due;
+            return *r;
+        }
+        if (const std::optional<QByteArray> r = network_.Execute(u, networkSim(), info))
+            return *r;
     }
     if (u == "+CCLK?") {
         info << "+CCLK: \"" + clockText() + "\"";
@@ -506,10 +676,18 @@ QByteArray AtEngine::execute(const QByteArray &body, QList<QByteArray> &info)
         info << "+CNMI: " + cnmi_;
         return Ok;
     }
+    if (u == "+CNMI=?") {
+        info << "+CNMI: " + (behaviour_.cnmiModes ? behaviour_.cnmiModes->Text() : fullCnmiList(behaviour_.directReports));
+        return Ok;
+    }
     if (u.startsWith("+CNMI=")) {
         if (!isCnmiList(u.mid(6)))
             return Error;
         const QList<QByteArray> fields = u.mid(6).split(',');
+        if (behaviour_.cnmiModes && !behaviour_.cnmiModes->Allows(fields)) {
+            replyDetail_ = QStringLiteral("not in the AT+CNMI=? list %1").arg(QString::fromLatin1(behaviour_.cnmiModes->Text()));
+            return cmsError(303);
+        }
         if (!behaviour_.directReports && fields.size() > 3 && fields[3] == "1") {
             replyDetail_ = QStringLiteral("status reports are only stored (<ds> 2)");
             return cmsError(303);
@@ -560,18 +738,13 @@ QByteArray AtEngine::execute(const QByteArray &body, QList<QByteArray> &info)
     return executeStorage(u, info);
 }
 
-// TS 27.005 3.2.2 and 3.4.2-3.5.4 on the one memory this phone has, "SM",
-// in PDU mode; and +CNUM (27.007 7.1).
+// TS 27.005 3.2.2 and 3.4.2-3.5.4 on the memory AT+CPMS selects, in PDU
+// mode; and +CNUM (27.007 7.1).
 QByteArray AtEngine::executeStorage(const QByteArray &u, QList<QByteArray> &info)
 {
     int v = 0;
-    // <mem1>, the memory read and deleted from: "SM" or "SR" (status reports).
-    Inbox &box = reportsSelected_ ? reports_ : inbox_;
-    const QByteArray mem1 = reportsSelected_ ? "\"SR\"" : "\"SM\"";
-    const auto usage = [](const Inbox &b) {
-        return QByteArray::number(b.used()) + "," + QByteArray::number(b.capacity());
-    };
-    const QByteArray used = usage(inbox_);
+    // <mem1>, the memory read and deleted from.
+    Inbox &box = memories_.named(memories_.reading());
     if (u == "+CNUM") {
         if (!identity_.ownNumber.isEmpty()) {
             const QByteArray type = identity_.ownNumber.startsWith('+') ? "145" : "129";
@@ -579,32 +752,8 @@ QByteArray AtEngine::executeStorage(const QByteArray &u, QList<QByteArray> &info
         }
         return Ok;
     }
-    if (u == "+CPMS?") {
-        info << "+CPMS: " + mem1 + "," + usage(box) + ",\"SM\"," + used + ",\"SM\"," + used;
-        return Ok;
-    }
-    if (u == "+CPMS=?") {
-        info << "+CPMS: (\"SM\",\"SR\"),(\"SM\"),(\"SM\")";
-        return Ok;
-    }
-    if (u.startsWith("+CPMS=")) {
-        const QList<QByteArray> memories = u.mid(6).split(',');
-        if (memories.size() > 3)
-            return Error;
-        for (int i = 0; i < memories.size(); ++i) {
-            const QByteArray &m = memories[i];
-            if (m.size() != 4 || !m.startsWith('"') || !m.endsWith('"'))
-                return Error;
-            // Reports can only be read and deleted: "SR" as <mem1> alone.
-            if (m != "\"SM\"" && !(i == 0 && m == "\"SR\"")) {
-                replyDetail_ = QStringLiteral("only \"SM\" is kept, and \"SR\" for reading reports");
-                return cmsError(302);
-            }
-        }
-        reportsSelected_ = memories[0] == "\"SR\"";
-        info << "+CPMS: " + usage(reportsSelected_ ? reports_ : inbox_) + "," + used + "," + used;
-        return Ok;
-    }
+    if (const std::optional<QByteArray> r = memories_.Execute(u, info, replyDetail_))
+        return *r;
     if (u == "+CMGL=?") {
         info << QByteArray(textMode_ ? "+CMGL: (\"REC UNREAD\",\"REC READ\",\"STO UNSENT\",\"STO SENT\",\"ALL\")"
                                      : "+CMGL: (0-4)");
@@ -633,12 +782,13 @@ QByteArray AtEngine::executeStorage(const QByteArray &u, QList<QByteArray> &info
             replyDetail_ = QStringLiteral("text-mode reading is not offered; use AT+CMGF=0");
             return cmsError(302);
         }
-        const StoredMessage m = box.read(v);
-        if (m.index == 0) {
+        if (!box.contains(v)) {
             replyDetail_ = QStringLiteral("slot %1 is empty").arg(v);
-            return cmsError(321);
+            if (memories_.reading() != "SM")
+                replyDetail_ += QStringLiteral(" in %1").arg(QString::fromLatin1(memories_.reading()));
+            return behaviour_.memories.emptyReadOk ? Ok : cmsError(321);
         }
-        info << listing({m}, false);
+        info << listing({box.read(v)}, false);
         return Ok;
     }
     if (u == "+CMGD=?") {
@@ -680,7 +830,11 @@ QByteArray AtEngine::listing(const QList<StoredMessage> &messages, bool withInde
     for (const StoredMessage &m : messages) {
         const ListingDialect &dialect = behaviour_.listing;
         lines += dialect.headerLine(withIndex, m.index, int(m.status), Inbox::tpduOctets(m.pdu));
-        lines += dialect.pduLine(m.index, m.pdu);
+        // A report keeps the rest of its record: FF octets after the TPDU,
+        // which the header's length leaves out.
+        const bool padded = behaviour_.memories.reportFiller && isStatusReport(m.pdu);
+        const int filler = padded ? qMax(0, RecordOctets - int(m.pdu.size()) / 2) : 0;
+        lines += dialect.pduLine(m.index, m.pdu + QByteArray(2 * filler, 'F'));
     }
     return lines.join(end);
 }
@@ -700,11 +854,19 @@ AtOutput AtEngine::receive(const QByteArray &pduHex, const QString &origin)
     return out;
 }
 
+QList<QPair<QByteArray, int>> AtEngine::takeNotices()
+{
+    const QList<QPair<QByteArray, int>> due = notices_;
+    notices_.clear();
+    return due;
+}
+
 QList<int> AtEngine::takeAnnouncements()
 {
-    const QList<int> due = announcements_;
-    announcements_.clear();
-    return due;
+    QList<int> indexes;
+    for (const auto &notice : takeNotices())
+        indexes += notice.second;
+    return indexes;
 }
 
 QList<PendingReport> AtEngine::takePendingReports()
@@ -741,11 +903,14 @@ AtOutput AtEngine::routeReport(const StatusReportFields &fields)
             ++acksAwaited_;
         e.detail = QStringLiteral("sent as +CDS, not stored");
     } else if (ds == "2") {
-        e.index = reports_.store(MessageStatus::RecUnread, pdu);
-        if (e.index == 0) {
-            e.detail = QStringLiteral("\"SR\" full");
+        const QByteArray memory = memories_.reports();
+        const int index = memories_.named(memory).put(MessageStatus::RecUnread, pdu);
+        if (index < 0) {
+            e.detail = QStringLiteral("\"%1\" full").arg(QString::fromLatin1(memory));
         } else {
-            const QByteArray line = "+CDSI: \"SR\"," + QByteArray::number(e.index);
+            e.index = index;
+            e.memory = memory;
+            const QByteArray line = "+CDSI: \"" + memory + "\"," + QByteArray::number(index);
             reportLines_ += qMakePair(framed(line), line);
         }
     } else {
@@ -759,17 +924,22 @@ void AtEngine::storeReceived(const QByteArray &pduHex, const QString &origin, At
 {
     AtEvent e = event(AtEvent::Kind::MessageStored, pduHex, {});
     e.command = origin.toUtf8();
+    const QByteArray memory = memories_.receiving();
     if (pduHex.isEmpty()) {
         e.detail = QStringLiteral("no SMS-DELIVER could be built");
     } else {
-        e.index = inbox_.store(MessageStatus::RecUnread, pduHex);
-        if (e.index == 0)
+        const int index = memories_.named(memory).put(MessageStatus::RecUnread, pduHex);
+        if (index < 0) {
             e.detail = QStringLiteral("memory full");
+        } else {
+            e.index = index;
+            e.memory = memory;
+        }
     }
-    // TS 27.005 3.4.1 <mt> 1: the index of a message stored, as +CMTI.
+    // TS 27.005 3.4.1 <mt> 1: the memory and index of a message stored, as +CMTI.
     const QList<QByteArray> cnmi = cnmi_.split(',');
-    if (e.index > 0 && cnmi.size() > 1 && cnmi[1] == "1")
-        announcements_ += e.index;
+    if (!e.memory.isEmpty() && cnmi.size() > 1 && cnmi[1] == "1")
+        notices_ += qMakePair(memory, e.index);
     out.events += e;
 }
 
@@ -805,6 +975,62 @@ QByteArray AtEngine::startSubmit(const QByteArray &args)
     return {};
 }
 
+// AT+CMGW=<length>[,<stat>] (TS 27.005 3.5.3), PDU mode: a PDU into <mem2>,
+// STO UNSENT unless another <stat> is given.
+QByteArray AtEngine::startWrite(const QByteArray &args)
+{
+    pdu_.clear();
+    pduOverflow_ = false;
+    if (textMode_) {
+        replyDetail_ = QStringLiteral("text-mode writing is not offered; use AT+CMGF=0");
+        return cmsError(302);
+    }
+    const QList<QByteArray> fields = args.split(',');
+    int octets = 0, stat = 2;
+    if (fields.size() > 2 || !parseDecimal(fields[0], MaxTpduOctets, &octets) || octets < 1 ||
+        (fields.size() == 2 && !parseDecimal(fields[1], 3, &stat)))
+        return cmsError(304);
+    announcedOctets_ = octets;
+    writeStatus_ = stat;
+    return {};
+}
+
+void AtEngine::finishWrite(AtOutput &out)
+{
+    writing_ = false;
+    const QByteArray pdu = pdu_.trimmed().toUpper();
+    pdu_.clear();
+    const MessageStatus status = MessageStatus(writeStatus_);
+    QString problem = pduOverflow_ ? QStringLiteral("PDU longer than %1 hex digits").arg(MaxPduDigits)
+                                   : storedPduProblem(pdu, status);
+    if (problem.isEmpty() && Inbox::tpduOctets(pdu) != announcedOctets_)
+        problem = QStringLiteral("%1 octets after the centre part where %2 were announced")
+                      .arg(Inbox::tpduOctets(pdu))
+                      .arg(announcedOctets_);
+    AtEvent stored = event(AtEvent::Kind::MessageStored, pdu, {}, problem);
+    stored.command = "written";
+    QByteArray result = Ok;
+    QString detail = problem;
+    if (!problem.isEmpty()) {
+        result = cmsError(304);
+    } else {
+        const QByteArray memory = memories_.writing();
+        const int index = memories_.named(memory).put(status, pdu);
+        if (index < 0) {
+            result = cmsError(322);
+            detail = stored.detail = QStringLiteral("memory full");
+        } else {
+            stored.index = index;
+            stored.memory = memory;
+            detail = QStringLiteral("stored in %1 at %2").arg(QString::fromLatin1(memory)).arg(index);
+            reply(AtWriteKind::Info, infoLine("+CMGW: " + QByteArray::number(index)), out);
+        }
+    }
+    reply(AtWriteKind::Final, framed(result), out);
+    out.events += event(AtEvent::Kind::Command, running_, result, detail);
+    out.events += stored;
+}
+
 void AtEngine::onSubmitByte(char c, AtOutput &out)
 {
     const bool afterCommand = lineJustEnded_;
@@ -831,6 +1057,7 @@ void AtEngine::onSubmitByte(char c, AtOutput &out)
 void AtEngine::cancelSubmit(const QString &detail, AtOutput &out)
 {
     state_ = State::Command;
+    writing_ = false;
     running_.clear();
     reply(AtWriteKind::Final, framed(Ok), out);
     out.events += event(AtEvent::Kind::MessageCancelled, pdu_, Ok, detail);

@@ -13,9 +13,13 @@
 
 #include "atbehaviour.h"
 #include "inbox.h"
+#include "messagememories.h"
+#include "networkstatus.h"
 #include "pdudecoder.h"
 #include "phoneidentity.h"
+#include "simlock.h"
 #include "statusreport.h"
+#include "ussdsession.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -35,8 +39,10 @@ struct AtEvent {
         Aborted,           // `line` arrived while `command` ran, which then had no effect
         EarlyInput,        // `line` arrived while `command` ran; `detail` says before what
         Unsolicited,       // a line the phone sent on its own, in `line`
-        MessageStored,     // a received message put into memory: `line` its PDU, `index` its slot
-                           // (0: not stored, `detail` says why), `command` where it came from
+        MessageStored,     // a message put into memory: `line` its PDU, `memory` and `index` where
+                           // (no memory: not stored, `detail` says why), `command` where it came from
+        State,             // the phone itself: started, restarted, SIM ready; `detail` says which
+        Ignored,           // `line` arrived while the phone was starting and took nothing
     };
     Kind kind = Kind::Command;
     QByteArray line;     // the command line as typed, the PDU or text, or the input
@@ -48,7 +54,8 @@ struct AtEvent {
     QString centre;
     int reference = 0;
     SubmitPdu sms;
-    int index = 0;  // MessageStored
+    int index = 0;       // MessageStored
+    QByteArray memory;  // MessageStored: "SM", "ME" or "SR"; empty when not stored
 };
 
 enum class AtWriteKind {
@@ -108,16 +115,22 @@ public:
     bool textMode() const { return textMode_; }
     bool inCall() const { return inCall_; }
     bool awaitingPdu() const { return state_ == State::Pdu || state_ == State::Text; }
+    // AT+CMGW, from its line to its result: a PDU into memory, not to the network.
+    bool writing() const { return writing_; }
 
-    // The message memory behind AT+CPMS, AT+CMGL, AT+CMGR and AT+CMGD.
-    Inbox &inbox() { return inbox_; }
-    const Inbox &inbox() const { return inbox_; }
+    // "SM", the memory AT+CPMS, AT+CMGL, AT+CMGR and AT+CMGD use unless
+    // another one is selected; all of them in memories().
+    Inbox &inbox() { return memories_.sm(); }
+    const Inbox &inbox() const { return memories_.sm(); }
+    simphone::TMemories &memories() { return memories_; }
     // A message arriving from the network: a checked SMS-DELIVER PDU (hex,
-    // centre part first) into memory as REC UNREAD. `origin` names where it
-    // came from in the event. With AT+CNMI <mt> 1 its index is also queued
-    // for a +CMTI.
+    // centre part first) into the receiving memory (<mem3>) as REC UNREAD.
+    // `origin` names where it came from in the event. With AT+CNMI <mt> 1
+    // its memory and index are also queued for a +CMTI.
     AtOutput receive(const QByteArray &pduHex, const QString &origin);
-    // The indexes waiting for their "+CMTI: "SM",<index>", oldest first.
+    // The memories and indexes waiting for their "+CMTI: "<mem>",<index>",
+    // oldest first; takeAnnouncements() hands out the indexes alone.
+    QList<QPair<QByteArray, int>> takeNotices();
     QList<int> takeAnnouncements();
 
     // The reports the submissions since the last call are owed.
@@ -129,7 +142,25 @@ public:
     // The unsolicited units due for the reports, bytes as they go and the
     // line for the log, oldest first.
     QList<QPair<QByteArray, QByteArray>> takeReportLines();
-    const Inbox &statusReports() const { return reports_; }
+    const Inbox &statusReports() const { return memories_.sr(); }
+
+    // The lines owed some time after a reply (the network's answer to a
+    // USSD code), each with its delay from the reply.
+    QList<simphone::TDueLine> takeDueLines();
+
+    // Starting and restarting. While the SIM is busy, SMS and SIM commands
+    // get the behaviour's busy answer.
+    void setSimBusy(bool busy) { simBusy_ = busy; }
+    bool simBusy() const { return simBusy_; }
+    const simphone::TSimLock &simLock() const { return simLock_; }
+    // The boot lines to send now that the phone has started.
+    QByteArrayList startLines() const;
+    // Back to the state of power-on: echo, mode, AT+CNMI, the memory
+    // selection, the PIN asked again; what was typed or running is lost,
+    // the messages stay. The clock is the owner's.
+    void restart();
+    // AT+CFUN=<fun>,1 asked for a restart since the last call.
+    bool takeRestartRequest();
 
 private:
     QByteArray infoLine(const QByteArray &text) const;
@@ -167,6 +198,12 @@ private:
     void finishTextSubmit(AtOutput &out);
     QByteArray clockText() const;
     QByteArray executeStorage(const QByteArray &u, QList<QByteArray> &info);
+    // The answer a command gets instead of running while the SIM is busy or
+    // locked; empty when it runs.
+    QByteArray simRefusal(const QByteArray &u);
+    simphone::TNetworkStatus::Sim networkSim() const;
+    QByteArray startWrite(const QByteArray &args);
+    void finishWrite(AtOutput &out);
     QByteArray listing(const QList<StoredMessage> &messages, bool withIndex) const;
     void storeReceived(const QByteArray &pduHex, const QString &origin, AtOutput &out);
 
@@ -192,16 +229,23 @@ private:
     QByteArray pdu_;  // the PDU digits, or the text in text mode
     bool pduOverflow_ = false;
     int announcedOctets_ = 0;
+    bool writing_ = false;
+    int writeStatus_ = 2;
     QByteArray textRecipient_;
     int submissions_ = 0;
     int nextReference_ = 1;
-    Inbox inbox_;
+    simphone::TMemories memories_;
     QString replyDetail_;  // for the report of the command now answered
-    QList<int> announcements_;
-    Inbox reports_;               // "SR"
-    bool reportsSelected_ = false;  // AT+CPMS <mem1> is "SR"
+    QList<QPair<QByteArray, int>> notices_;
     int smsService_ = 0;
     int acksAwaited_ = 0;         // +CDS sent under <service> 1, not yet acknowledged
     QList<PendingReport> pendingReports_;
     QList<QPair<QByteArray, QByteArray>> reportLines_;
+    QList<simphone::TDueLine> dueLines_;
+    simphone::TSimLock simLock_;
+    simphone::TUssdSession ussd_;
+    simphone::TNetworkStatus network_;
+    bool simBusy_ = false;
+    bool restartRequested_ = false;
+    int cfun_ = 1;  // AT+CFUN <fun>: 1 full, 0 and 4 off the network
 };

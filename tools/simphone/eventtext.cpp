@@ -70,14 +70,24 @@ QString describeEvent(const AtEvent &event)
         return QStringLiteral("EARLY INPUT %1 before the %2 of %3")
             .arg(quotedText(QString::fromLatin1(event.line)), event.detail, visibleBytes(event.command));
     case AtEvent::Kind::MessageStored:
-        if (event.index == 0)
+        if (event.memory.isEmpty())
             return QStringLiteral("NOT STORED (%1) %2: %3")
                 .arg(QString::fromUtf8(event.command), event.detail, visibleBytes(event.line));
-        return QStringLiteral("STORED index=%1 (%2) pdu=%3")
+    {
+        // The memory is named where it is not the usual one: SM for
+        // messages, SR for reports.
+        const QByteArray usual = event.command == "status report" ? "SR" : "SM";
+        const QString where = event.memory == usual ? QString() : QStringLiteral(" in %1").arg(QString::fromLatin1(event.memory));
+        return QStringLiteral("STORED index=%1 (%2) pdu=%3%4")
             .arg(event.index)
-            .arg(QString::fromUtf8(event.command), visibleBytes(event.line));
+            .arg(QString::fromUtf8(event.command), visibleBytes(event.line), where);
+    }
     case AtEvent::Kind::Unsolicited:
         return QStringLiteral("UNSOLICITED %1").arg(visibleBytes(event.line));
+    case AtEvent::Kind::State:
+        return QStringLiteral("PHONE %1").arg(event.detail);
+    case AtEvent::Kind::Ignored:
+        return QStringLiteral("IGNORED %1 (%2)").arg(quotedText(QString::fromLatin1(event.line)), event.detail);
     }
     return {};
 }

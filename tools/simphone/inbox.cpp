@@ -1,14 +1,14 @@
 #include "inbox.h"
 
-int Inbox::store(MessageStatus status, const QByteArray &pdu)
+int Inbox::put(MessageStatus status, const QByteArray &pdu)
 {
-    for (int index = 1; index <= capacity_; ++index) {
+    for (int index = first_; index < first_ + capacity_; ++index) {
         if (!slots_.contains(index)) {
             slots_.insert(index, StoredMessage{index, status, pdu});
             return index;
         }
     }
-    return 0;
+    return -1;
 }
 
 StoredMessage Inbox::peek(int index) const

@@ -2,6 +2,7 @@
 // talks to a phone over a serial line can be tried without one.
 #include "phonecommandline.h"
 #include "phoneservice.h"
+#include "restartsignal.h"
 #include "signalquit.h"
 
 #include <QCommandLineParser>
@@ -11,6 +12,8 @@
 #include <QRandomGenerator>
 
 #include <cstdio>
+
+using namespace simphone;
 
 namespace {
 
@@ -66,7 +69,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "simphone: %s\n", qPrintable(phone.errorString()));
         return 1;
     }
-    if (!QuitOnSignals()) {
+    if (!QuitOnSignals() || !RestartOnSignal([&phone] { phone.restart(QStringLiteral("SIGUSR1")); })) {
         std::fprintf(stderr, "simphone: cannot install signal handlers\n");
         return 1;
     }

@@ -1,8 +1,10 @@
 #include "phonecommandline.h"
 
+#include "moduleoptions.h"
 #include "unsolicitedlines.h"
 
 #include <QRegularExpression>
+
 
 namespace {
 
@@ -47,7 +49,10 @@ void addPhoneOptions(QCommandLineParser &parser)
     parser.addOptions({
         valued("path-file", "Also write the device path to <file>.", "file"),
         valued("log", "Append events and raw traffic to <file>.", "file"),
-        valued("profile", "instant (default), handset, usb-modem, flaky or huawei; see below.", "name"),
+        valued("profile",
+               "instant (default), handset, usb-modem, flaky, huawei, quectel-ec25, huawei-e3372, "
+               "cinterion-mc75i or simcom-a7600; see below.",
+               "name"),
         flag("chunked", "Write each reply in 1..3 pieces (default)."),
         flag("no-chunk", "Write each reply in one piece."),
         valued("seed", "Seed for the reply splitting and the drawn delays.", "n"),
@@ -82,8 +87,8 @@ void addPhoneOptions(QCommandLineParser &parser)
         flag("queue-input", "Characters arriving while a command runs wait and run after it."),
         valued("unsolicited", "Send an unsolicited line every MS while idle (0: never).", "ms"),
         valued("unsolicited-kinds",
-               "Which lines, comma-separated: ring,cmti,rssi,boot,creg,mode,dsflowrpt,srvst,wind (default the "
-               "first five).",
+               "Which lines, comma-separated: ring,cmti,rssi,boot,creg,mode,dsflowrpt,srvst,wind,pbready,cpin "
+               "(default the first five).",
                "list"),
         valued("chatter",
                "Lead the prompt, each information line or listing entry and each final result with an "
@@ -114,6 +119,7 @@ void addPhoneOptions(QCommandLineParser &parser)
                "the Ctrl-Z, before +CMGS, the phone sends NO CARRIER, BUSY or NO ANSWER and \"+WIND: 6,1\".",
                "no-carrier|busy|no-answer[:N]"),
     });
+    addModuleOptions(parser);
 }
 
 bool phoneProfileFromOptions(const QCommandLineParser &parser, PhoneProfile *profile, QString *error)
@@ -122,7 +128,7 @@ bool phoneProfileFromOptions(const QCommandLineParser &parser, PhoneProfile *pro
                                                                  : QStringLiteral("instant");
     const std::optional<PhoneProfile> base = PhoneProfile::named(name);
     if (!base) {
-        *error = QStringLiteral("no profile named \"%1\" (%2)").arg(name, PhoneProfile::names().join(u", "));
+        *error = QStringLiteral("no profile named \"%1\" (%2)").arg(name, (PhoneProfile::names() + PhoneProfile::moduleNames()).join(u", "));
         return false;
     }
     PhoneProfile p = *base;
@@ -152,10 +158,6 @@ bool phoneProfileFromOptions(const QCommandLineParser &parser, PhoneProfile *pro
             return false;
         }
         *f.entries = file.entries;
-    }
-    if (p.inbox.size() > Inbox::DefaultCapacity) {
-        *error = QStringLiteral("--inbox: %1 messages, the memory holds %2").arg(p.inbox.size()).arg(Inbox::DefaultCapacity);
-        return false;
     }
     if (set("arrival-every")) {
         bool ok = false;
@@ -297,6 +299,12 @@ bool phoneProfileFromOptions(const QCommandLineParser &parser, PhoneProfile *pro
     if (set("call-ends") && !p.callEnd.set(value("call-ends"))) {
         *error = QStringLiteral("--call-ends takes %1, optionally :N with N from 1, not \"%2\"")
                      .arg(CallEnd::kinds().join(u'|'), value("call-ends"));
+        return false;
+    }
+    if (!moduleMannersFromOptions(parser, p, error))
+        return false;
+    if (p.inbox.size() > p.at.memories.size) {
+        *error = QStringLiteral("--inbox: %1 messages, the memory holds %2").arg(p.inbox.size()).arg(p.at.memories.size);
         return false;
     }
     *profile = p;

@@ -50,13 +50,25 @@ struct PhoneProfile {
     // final result) and at each idle tick, drawn from the seed.
     int chatterPercent = 0;
     CallEnd callEnd;
+    // Starting: silent (no answer, no echo) for bootSilenceMs from the start
+    // and from each restart, then the boot lines (at.bootLines), then SMS and
+    // SIM commands get the SIM-busy answer for simBusyMs more.
+    int bootSilenceMs = 0;
+    int simBusyMs = 0;
+    // Restarts after the n-th command's answer, counted from the start over
+    // all restarts; also on AT+CFUN=<fun>,1 and PhoneService::restart().
+    QList<int> restartAfter;
 
     // Not manners of a kind of phone but its contents, set by options:
     QList<InboxFileEntry> inbox;     // in memory from the start, slots 1, 2, ...
     QList<InboxFileEntry> arrivals;  // received one by one, every arrivalEveryMs
     int arrivalEveryMs = 1000;
 
+    // The phones ready when the line opens.
     static QStringList names();
+    // LTE-era modules and sticks: some start silent and SIM-busy (and come
+    // back so after a restart), so a host must wait until they answer.
+    static QStringList moduleNames();
     static std::optional<PhoneProfile> named(const QString &name);
     // One paragraph per profile, for --help.
     static QString summary();

@@ -7,11 +7,16 @@
 // Usable in-process: construct it with a profile (delays in ms) and a seed,
 // open devicePath() from the program under test, run the event loop, then
 // read timeline().
+//
+// A phone with a boot silence, boot lines or a SIM-busy time goes through
+// them from the start and after each restart; the log (the traffic signal)
+// shows every PIN and PUK as "****".
 #pragma once
 
 #include "atengine.h"
 #include "phoneprofiles.h"
 #include "phonetimeline.h"
+#include "pinmask.h"
 #include "unsolicitedlines.h"
 
 #include <QElapsedTimer>
@@ -36,7 +41,13 @@ public:
     // first) into memory, with "+CMTI: "SM",<index>" once the line is idle if
     // the host asked for it (AT+CNMI=<mode>,1). The index, or 0 when the PDU
     // is not a whole SMS-DELIVER or the memory is full.
+    // On a phone whose memories number from 0, -1 when not stored.
     int deliver(const QByteArray &pduHex);
+    // The phone resets itself, as a module does without leaving the bus:
+    // silence, the boot lines, the SIM busy, the state of power-on.
+    void restart(const QString &reason = QStringLiteral("asked"));
+    // Silent: starting, before the boot lines.
+    bool silent() const { return silent_; }
     const Inbox &inbox() const { return engine_.inbox(); }
 
     const PhoneTimeline &timeline() const { return timeline_; }
@@ -54,7 +65,8 @@ private:
     void runSteps();
     void onStepDue();
     void sendOut(const AtOutput &out);
-    // The +CMTI, +CDS and +CDSI lines due, when neither a command nor a reply is under way.
+    // The +CMTI, +CDS, +CDSI and +CUSD lines due, when neither a command
+    // nor a reply is under way and the phone is not starting.
     void announce();
     void onArrivalDue();
     void sendUnsolicited();
@@ -65,7 +77,13 @@ private:
     void endCallIfDue();
     void onIdleTick();
     void record(const AtEvent &event);
+    void recordState(const QString &detail);
     int delayFor(AtEngine::Step step);
+    // The silence, the boot lines and the SIM-busy time, as from power-on.
+    void beginStart();
+    void onSilenceOver();
+    // An answer that ends a command, counted for restartAfter.
+    static bool endsCommand(const AtEvent &event);
 
     PhoneProfile profile_;
     QElapsedTimer clock_;
@@ -82,9 +100,16 @@ private:
     QTimer *idleTimer_;
     QTimer *announceTimer_;  // retries +CMTI lines the line was busy for
     QTimer *arrivalTimer_;
-    QList<int> announcements_;
-    QList<QPair<QByteArray, QByteArray>> reportLines_;  // +CDS / +CDSI units the line was busy for
+    QList<QPair<QByteArray, int>> notices_;  // +CMTI memories and indexes the line was busy for
+    // +CDS, +CDSI and +CUSD units the line was busy for: bytes, and the line for the log.
+    QList<QPair<QByteArray, QByteArray>> reportLines_;
     int nextArrival_ = 0;
     int armedStep_ = -1;
     PhoneTimeline timeline_;
+    QTimer *silenceTimer_;
+    QTimer *simBusyTimer_;
+    bool silent_ = false;
+    int answered_ = 0;    // commands answered since the start
+    int generation_ = 0;  // one more at each restart; what was due before it is dropped
+    simphone::TPinMask rxMask_, txMask_, aheadMask_;
 };

@@ -9,7 +9,8 @@ QStringList UnsolicitedLines::kinds()
 {
     return {QStringLiteral("ring"), QStringLiteral("cmti"),      QStringLiteral("rssi"),
             QStringLiteral("boot"), QStringLiteral("creg"),      QStringLiteral("mode"),
-            QStringLiteral("dsflowrpt"), QStringLiteral("srvst"), QStringLiteral("wind")};
+            QStringLiteral("dsflowrpt"), QStringLiteral("srvst"), QStringLiteral("wind"),
+            QStringLiteral("pbready"), QStringLiteral("cpin")};
 }
 
 QByteArray UnsolicitedLines::next()
@@ -32,5 +33,9 @@ QByteArray UnsolicitedLines::next()
         return "^SRVST:2";
     if (kind == QLatin1String("wind"))
         return "+WIND: 4";  // Wavecom: the modem is ready
+    if (kind == QLatin1String("pbready"))
+        return "+PBREADY";  // u-blox: the phone book is read, also inside a firmware answer
+    if (kind == QLatin1String("cpin"))
+        return "+CPIN: READY";  // SIMCom: as if it answered AT+CPIN?
     return "+CREG: 1";
 }

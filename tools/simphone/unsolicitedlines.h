@@ -1,7 +1,7 @@
 // The lines a phone sends on its own (TS 27.007 / 27.005 unsolicited result
 // codes and vendor lines), handed out in turn: RING, +CMTI with a growing
 // index, ^RSSI with a varying level, ^BOOT, +CREG, Huawei's ^MODE, ^DSFLOWRPT
-// and ^SRVST, Wavecom's +WIND.
+// and ^SRVST, Wavecom's +WIND, u-blox's +PBREADY and a SIMCom's +CPIN: READY.
 #pragma once
 
 #include <QByteArray>
