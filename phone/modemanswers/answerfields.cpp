@@ -4,7 +4,7 @@
 
 namespace {
 
-bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 char upper(char c) { return char(std::toupper(static_cast<unsigned char>(c))); }
 
@@ -13,9 +13,9 @@ char upper(char c) { return char(std::toupper(static_cast<unsigned char>(c))); }
 std::string AnswerTrimmed(const std::string &text)
 {
     std::size_t from = 0, to = text.size();
-    while (from < to && blank(text[from]))
+    while (from < to && isBlank(text[from]))
         ++from;
-    while (to > from && blank(text[to - 1]))
+    while (to > from && isBlank(text[to - 1]))
         --to;
     return text.substr(from, to - from);
 }
@@ -23,7 +23,7 @@ std::string AnswerTrimmed(const std::string &text)
 bool AnswerAfterName(const std::string &line, const std::string &name, std::string &rest)
 {
     std::size_t at = 0;
-    while (at < line.size() && blank(line[at]))
+    while (at < line.size() && isBlank(line[at]))
         ++at;
     if (line.size() - at < name.size() + 1)
         return false;
@@ -90,4 +90,12 @@ bool AnswerString(const std::string &field, std::string &text)
         return false;
     text = inner;
     return true;
+}
+
+std::string AnswerUpper(std::string text)
+{
+    for (char &c : text)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return text;
 }

@@ -13,6 +13,9 @@
 // The text without blanks, tabs, CR or LF at either end.
 std::string AnswerTrimmed(const std::string &text);
 
+// The text with a..z as A..Z: answers name their fields in either case.
+std::string AnswerUpper(std::string text);
+
 // True, with rest set to what follows the colon, when line (blanks before it
 // allowed) starts with name and a colon: "+CSQ" of "+csq:17,99" gives
 // "17,99". The name is compared in any case.

@@ -21,13 +21,6 @@ bool memoryName(const std::string &name)
     return true;
 }
 
-std::string upper(std::string s)
-{
-    for (char &c : s)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return s;
-}
 
 // ("SM","ME") or (SM,ME); false when it is neither.
 bool readPosition(const std::string &field, std::vector<std::string> &memories)
@@ -42,7 +35,7 @@ bool readPosition(const std::string &field, std::vector<std::string> &memories)
         std::string name;
         if (!AnswerString(item, name) || !memoryName(name))
             return false;
-        name = upper(name);
+        name = AnswerUpper(name);
         if (std::find(memories.begin(), memories.end(), name) == memories.end())
             memories.push_back(name);
     }
@@ -56,7 +49,7 @@ bool TMemoryLists::Offers(int position, const std::string &memory) const
     if (position < 0 || position >= 3)
         return false;
     const std::vector<std::string> &p = positions[std::size_t(position)];
-    return std::find(p.begin(), p.end(), upper(memory)) != p.end();
+    return std::find(p.begin(), p.end(), AnswerUpper(memory)) != p.end();
 }
 
 TMemoryLists ReadMemoryLists(const std::string &line)
@@ -97,7 +90,7 @@ std::vector<TMemoryUse> ReadMemoryUse(const std::string &line)
         TMemoryUse u;
         if (named && (!AnswerString(f[i], u.memory) || !memoryName(u.memory)))
             return {};
-        u.memory = upper(u.memory);
+        u.memory = AnswerUpper(u.memory);
         const std::size_t n = named ? i + 1 : i;
         if (!AnswerNumber(f[n], u.used) || !AnswerNumber(f[n + 1], u.total) || u.used > u.total)
             return {};
@@ -114,7 +107,7 @@ TMemorySelect MemorySelectCommand(const std::string &memory, const TMemoryLists 
         s.refused = "a message memory is a name of two to five letters and digits (SM, ME, MT, SR)";
         return s;
     }
-    const std::string mem = upper(memory);
+    const std::string mem = AnswerUpper(memory);
     if (offered.readable && offered.listed >= 1 && !offered.Offers(0, mem)) {
         s.refused = "the phone does not offer " + mem + " to read messages from";
         return s;
@@ -130,7 +123,7 @@ TMemorySelect MemorySelectCommand(const std::string &memory, const TMemoryLists 
         const std::vector<std::string> &offers = offered.positions[std::size_t(p)];
         const bool now = std::size_t(p) < selected.size() && memoryName(selected[std::size_t(p)].memory);
         if (now && (!offered.readable || offered.Offers(p, selected[std::size_t(p)].memory)))
-            other = upper(selected[std::size_t(p)].memory);
+            other = AnswerUpper(selected[std::size_t(p)].memory);
         else if (offered.readable && !offers.empty() && !offered.Offers(p, mem))
             other = offers.front();
         s.line += ",\"" + other + "\"";

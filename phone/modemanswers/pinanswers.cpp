@@ -4,13 +4,6 @@
 
 namespace {
 
-std::string upper(std::string s)
-{
-    for (char &c : s)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return s;
-}
 
 // The code's text with its blanks single and its quotes off: "sim  pin" -> "SIM PIN".
 std::string codeText(const std::string &field)
@@ -27,7 +20,7 @@ std::string codeText(const std::string &field)
             out += c;
         }
     }
-    return upper(out);
+    return AnswerUpper(out);
 }
 
 TPinAnswer stateOfCode(const std::string &code)
@@ -87,7 +80,7 @@ TPinAnswer stateOfError(const std::string &line)
         default: return {};
         }
     }
-    const std::string words = upper(AnswerTrimmed(rest));
+    const std::string words = AnswerUpper(AnswerTrimmed(rest));
     struct TWords {
         const char *text;
         S state;

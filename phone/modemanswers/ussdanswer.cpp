@@ -9,7 +9,7 @@
 
 namespace {
 
-int hexValue(char c)
+int hexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -26,11 +26,11 @@ bool hexOctets(const std::string &s, std::vector<unsigned char> &octets, std::st
     if (s.size() < 2)
         return false;
     for (char c : s)
-        if (hexValue(c) < 0)
+        if (hexDigitValue(c) < 0)
             return false;
     octets.clear();
     for (std::size_t i = 0; i + 1 < s.size(); i += 2)
-        octets.push_back(static_cast<unsigned char>(hexValue(s[i]) * 16 + hexValue(s[i + 1])));
+        octets.push_back(static_cast<unsigned char>(hexDigitValue(s[i]) * 16 + hexDigitValue(s[i + 1])));
     if (s.size() % 2 != 0)
         note = "an odd number of hex digits: the last left out";
     return true;
