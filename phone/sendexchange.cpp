@@ -44,6 +44,7 @@ void TSendExchange::Start(std::vector<TSendStep> plan, bool needPduMode)
     report_ = TSendReport{};
     next_ = 0;
     current_ = -1;
+    stopAfter_ = std::size_t(-1);
     pduModeSet_ = false;
     bool sends = false;
     for (const TSendStep &s : plan_)
@@ -103,6 +104,10 @@ void TSendExchange::nextStep()
         return;
     if (next_ >= plan_.size()) {
         finish(TSendReport::TEnd::Done);
+        return;
+    }
+    if (std::size_t(current_ + 1) >= stopAfter_) {
+        finish(TSendReport::TEnd::Stopped);
         return;
     }
     const TSendStep &s = plan_[next_++];
@@ -189,6 +194,12 @@ void TSendExchange::Abandon(const std::string &why)
     driver_.LinkLost(why);
     if (Busy())  // between two messages: nothing of ours was on the line
         finish(TSendReport::TEnd::LinkLost, why);
+}
+
+void TSendExchange::StopAfter(std::size_t count)
+{
+    if (Busy())
+        stopAfter_ = count;
 }
 
 void TSendExchange::finish(TSendReport::TEnd end, const std::string &detail)

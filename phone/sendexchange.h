@@ -31,6 +31,14 @@ public:
     // The link went away: the send ends at once with that as its reason.
     void Abandon(const std::string &why);
 
+    // No message past the first count entries of Report().recipients goes
+    // to the phone: the send ends Stopped once those are settled (the
+    // message under way still gets its answer), the rest NotSent.
+    void StopAfter(std::size_t count);
+    // The entry whose AT+CMGS went to the phone last (settled or not); -1
+    // before the first.
+    int LastWritten() const { return current_; }
+
     // The message of this entry of Report().recipients has gone to the phone;
     // its result comes from the network, which may take a while.
     std::function<void(std::size_t recipient)> OnUnderway;
@@ -65,6 +73,7 @@ private:
     std::vector<TSendStep> plan_;
     std::size_t next_ = 0;  // the step after the one under way
     int current_ = -1;      // the entry in report_.recipients of the message under way
+    std::size_t stopAfter_ = std::size_t(-1);  // the entries that may still go (StopAfter)
     bool starting_ = false;  // inside Start: a write failure propagates
     std::exception_ptr startError_;
     bool pduModeSet_ = false;

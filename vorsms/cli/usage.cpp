@@ -45,7 +45,9 @@ const char *const ExitStatus =
     "     had no report in time, the phone refused or did not answer the query,\n"
     "     the PDU is malformed, the history refused to record what was read\n"
     "  2  bad input, no link, or a history that cannot be opened or is not one:\n"
-    "     nothing was written to the phone\n";
+    "     nothing was written to the phone\n"
+    "  130, 143  interrupted by SIGINT (Ctrl-C) or SIGTERM: the command on the\n"
+    "     line was answered and no other written (a second signal: at once)\n";
 
 std::string dialectLines()
 {
