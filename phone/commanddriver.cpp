@@ -358,6 +358,16 @@ void TCommandDriver::LinkLost(const std::string &why)
     }
 }
 
+bool TCommandDriver::CancelPrompt()
+{
+    if (state_ != TState::Prompt && state_ != TState::BodyDelay)
+        return false;
+    state_ = TState::Cancel;
+    if (write(std::string(1, Esc)))
+        deadline_ = clock_() + current_->request.afterCancel;
+    return true;
+}
+
 void TCommandDriver::NewLink()
 {
     scanner_.Reset();

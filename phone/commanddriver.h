@@ -110,6 +110,11 @@ public:
     bool WriteFailed(const std::string &why);
     // The link went away: every command ends with it, queued ones too.
     void LinkLost(const std::string &why);
+    // A prompting command waiting for its "> ", or for its body's time: ESC
+    // now, so the phone takes no body; the command ends as when its prompt
+    // never came (NoPrompt, with the phone's answer to the ESC). False when
+    // no command of ours was there.
+    bool CancelPrompt();
     // A new link: a half line and the count of foreign commands are gone.
     void NewLink();
 

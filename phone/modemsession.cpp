@@ -104,6 +104,16 @@ TSendReport TModemSession::Abandon(const std::string &why)
     return exchange_.Report();
 }
 
+TSendReport TModemSession::AbandonNow(const std::string &why)
+{
+    driver_.CancelPrompt();
+    done_ = nullptr;
+    exchange_.Abandon(why);
+    driver_.LinkLost(why);  // the commands besides a send's
+    afterEvent();
+    return exchange_.Report();
+}
+
 void TModemSession::writeFailed(const EComPort &error)
 {
     const bool ours = driver_.WriteFailed(error.what());

@@ -76,6 +76,32 @@ public:
     // what happened up to here.
     TSendReport Abandon(const std::string &why);
 
+    // Gives up on everything of ours at once (an interruption that cannot
+    // wait): ESC first where the phone waits to take a body, then every
+    // command, queued ones too, and a running send end as with a lost link
+    // (why), the send without done. Returns what the send did up to here.
+    TSendReport AbandonNow(const std::string &why);
+
+    // ESC where a prompting command waits for the "> " or its body's time
+    // (TCommandDriver::CancelPrompt); false when none was there.
+    bool CancelPrompt()
+    {
+        const bool cancelled = driver_.CancelPrompt();
+        afterEvent();
+        return cancelled;
+    }
+
+    // A running send writes no message past the first count entries of its
+    // report, and ends once those are settled (TSendReport::TEnd::Stopped).
+    void StopSendingAfter(std::size_t count)
+    {
+        exchange_.StopAfter(count);
+        afterEvent();
+    }
+    // The entry of the running send's report whose message went to the phone
+    // last; -1 before the first.
+    int LastSentEntry() const { return exchange_.LastWritten(); }
+
     // The unsolicited result code of this name ("+CMTI", "+CDS") each time
     // the phone sends it, until the subscription ends; ListenToAll: every
     // one the dialect routes.

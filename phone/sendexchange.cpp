@@ -44,6 +44,7 @@ void TSendExchange::Start(std::vector<TSendStep> plan, bool needPduMode)
     report_ = TSendReport{};
     next_ = 0;
     current_ = -1;
+    stopAfter_ = std::size_t(-1);
     pduModeSet_ = false;
     bool sends = false;
     for (const TSendStep &s : plan_)
@@ -105,6 +106,10 @@ void TSendExchange::nextStep()
         finish(TSendReport::TEnd::Done);
         return;
     }
+    if (std::size_t(current_ + 1) >= stopAfter_) {
+        finish(TSendReport::TEnd::Stopped);
+        return;
+    }
     const TSendStep &s = plan_[next_++];
     if (s.kind == TSendStep::TKind::Pause) {
         driver_.Pause(s.pauseMs, [this] { nextStep(); });
@@ -127,7 +132,7 @@ void TSendExchange::nextStep()
     };
     if (OnSubmitting)
         if (const std::string stop = OnSubmitting(std::size_t(current_)); !stop.empty()) {
-            finish(TSendReport::TEnd::Stopped, stop);
+            finish(TSendReport::TEnd::Withheld, stop);
             return;
         }
     driver_.Queue(std::move(submit));
@@ -194,6 +199,12 @@ void TSendExchange::Abandon(const std::string &why)
     driver_.LinkLost(why);
     if (Busy())  // between two messages: nothing of ours was on the line
         finish(TSendReport::TEnd::LinkLost, why);
+}
+
+void TSendExchange::StopAfter(std::size_t count)
+{
+    if (Busy())
+        stopAfter_ = count;
 }
 
 void TSendExchange::finish(TSendReport::TEnd end, const std::string &detail)

@@ -31,11 +31,19 @@ public:
     // The link went away: the send ends at once with that as its reason.
     void Abandon(const std::string &why);
 
+    // No message past the first count entries of Report().recipients goes
+    // to the phone: the send ends Stopped once those are settled (the
+    // message under way still gets its answer), the rest NotSent.
+    void StopAfter(std::size_t count);
+    // The entry whose AT+CMGS went to the phone last (settled or not); -1
+    // before the first.
+    int LastWritten() const { return current_; }
+
     // The message of this entry of Report().recipients has gone to the phone;
     // its result comes from the network, which may take a while.
     std::function<void(std::size_t recipient)> OnUnderway;
     // This entry's AT+CMGS is about to be queued: nothing of it is written
-    // yet. A reason returned stops the send there (Stopped, with it), the
+    // yet. A reason returned stops the send there (Withheld, with it), the
     // entries left not sent.
     std::function<std::string(std::size_t recipient)> OnSubmitting;
     // The phone's answer for this entry is in (sent, refused, no prompt, no
@@ -69,6 +77,7 @@ private:
     std::vector<TSendStep> plan_;
     std::size_t next_ = 0;  // the step after the one under way
     int current_ = -1;      // the entry in report_.recipients of the message under way
+    std::size_t stopAfter_ = std::size_t(-1);  // the entries that may still go (StopAfter)
     bool starting_ = false;  // inside Start: a write failure propagates
     std::exception_ptr startError_;
     bool pduModeSet_ = false;

@@ -38,14 +38,15 @@ std::string DescribeOutcome(const TRecipientOutcome &outcome, const TExchangeTim
     case K::NoAnswer:
         return "no answer within " + seconds(times.result) + " (it may or may not have been sent)";
     case K::Interrupted:
-        return "the link went away before the phone answered (it may or may not have been sent)";
+        return (outcome.detail.empty() ? std::string("the link went away") : outcome.detail) +
+               " before the phone answered (it may or may not have been sent)";
     case K::WriteFailed:
         return "not sent: " + outcome.detail;
     case K::NotSent:
     case K::Pending:
         break;
     }
-    return "not sent";
+    return outcome.detail.empty() ? std::string("not sent") : "not sent: " + outcome.detail;
 }
 
 std::string DescribeFailedSend(const TSendReport &report, const TExchangeTimes &times)
@@ -61,11 +62,14 @@ std::string DescribeFailedSend(const TSendReport &report, const TExchangeTimes &
                seconds(times.modeAnswer) + ", so no message was sent.";
     case E::WriteFailed:
     case E::LinkLost:
-    case E::Stopped:
+    case E::Withheld:
         text = report.detail + "\nThe send stopped there.\n";
         break;
     case E::Done:
         text = "Not every message was sent.\n";
+        break;
+    case E::Stopped:
+        text = "The send was stopped before every message was sent.\n";
         break;
     }
     for (const TRecipientOutcome &r : report.recipients)

@@ -53,7 +53,9 @@ struct TRecipientOutcome {
     TKind kind = TKind::Pending;
     int reference = -1;      // TP-MR the phone gave, -1 when none came
     TFinalResult refusal;    // for Refused
-    std::string detail;      // for WriteFailed: the error
+    // for WriteFailed: the error; for NotSent and Interrupted, why the send
+    // ended there when it was not the link ("interrupted"), else empty
+    std::string detail;
 };
 
 struct TSendReport {
@@ -63,7 +65,8 @@ struct TSendReport {
         ModeNoAnswer,  // AT+CMGF=0 unanswered: nothing sent
         WriteFailed,   // a write failed; the send stopped there
         LinkLost,      // the link went away during the send
-        Stopped,       // the caller stopped it before a message (see detail)
+        Stopped,       // asked to stop (StopAfter): the messages after were not sent
+        Withheld,      // the caller's hook kept the next message back (see detail)
     };
     TEnd end = TEnd::Done;
     std::string detail;  // the error behind a end other than Done

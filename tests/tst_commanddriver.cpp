@@ -3,7 +3,8 @@
 // before, inside or after its answer and wherever the stream is split; one
 // command on the line at a time; the call results end only a dial; a +CMT or
 // +CDS with its PDU line is dispatched whole; each listener hears the codes of
-// its name for as long as its subscription lasts.
+// its name for as long as its subscription lasts; a prompting command
+// cancelled with ESC on request only while the phone has no body of it.
 #include <QtTest>
 
 #include <random>
@@ -80,6 +81,8 @@ private slots:
     void promptingCommand_data();
     void promptingCommand();
     void linkLostEndsEveryCommand();
+    void cancelPrompt_data();
+    void cancelPrompt();
     void listenersHearTheirCodes_data();
     void listenersHearTheirCodes();
     void listeningEnds_data();
@@ -391,6 +394,64 @@ void TestCommandDriver::linkLostEndsEveryCommand()
     QCOMPARE(done, (QStringList{"AT+CMGL=4: +CMGL: 1,1,,23 -> link lost", "AT+CMGD=1:  -> link lost"}));
     QVERIFY(driver.Idle());
     QCOMPARE(line.writes.size(), std::size_t(1));
+}
+
+void TestCommandDriver::cancelPrompt_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("before");  // what the phone said before the cancel
+    QTest::addColumn<bool>("bodyDue");       // and the body's time came
+    QTest::addColumn<bool>("cancelled");
+    QTest::addColumn<QStringList>("writes");
+    QTest::addColumn<QString>("answer");  // once the phone said OK
+
+    const QString cmgs = "AT+CMGS=5<CR>";
+    QTest::newRow("waiting for the prompt: ESC, ended as without one")
+        << "AT+CMGS=5" << QByteArray() << false << true << QStringList{cmgs, "<ESC>"} << "AT+CMGS=5:  -> no prompt";
+    QTest::newRow("prompt seen, the body not due yet: ESC, and no body after it")
+        << "AT+CMGS=5" << QByteArray("\r\n> ") << false << true << QStringList{cmgs, "<ESC>"}
+        << "AT+CMGS=5:  -> no prompt";
+    QTest::newRow("the body written: nothing to cancel")
+        << "AT+CMGS=5" << QByteArray("\r\n> ") << true << false << QStringList{cmgs, "0001000A<^Z>"}
+        << "AT+CMGS=5:  -> OK";
+    QTest::newRow("a command without a body: nothing to cancel")
+        << "AT+CGMM" << QByteArray() << false << false << QStringList{"AT+CGMM<CR>"} << "AT+CGMM:  -> OK";
+}
+
+void TestCommandDriver::cancelPrompt()
+{
+    QFETCH(QString, command);
+    QFETCH(QByteArray, before);
+    QFETCH(bool, bodyDue);
+    QFETCH(bool, cancelled);
+    QFETCH(QStringList, writes);
+    QFETCH(QString, answer);
+    Line line;
+    TCommandDriver driver([&](const std::string &b) { line.writes.push_back(b); }, [&] { return line.now; });
+    QStringList done;
+    TCommandRequest r;
+    r.line = command.toStdString();
+    if (command.startsWith("AT+CMGS"))
+        r.body = "0001000A\x1A";
+    r.bodyNotBefore = 50;
+    r.done = [&, c = r.line](const TCommandAnswer &a) { done << answerText(c, a); };
+    driver.Queue(std::move(r));
+    driver.Feed(before.toStdString());
+    if (bodyDue) {
+        line.now = 50;
+        driver.OnTime();
+    }
+    QCOMPARE(driver.CancelPrompt(), cancelled);
+    line.now = 100;
+    driver.OnTime();  // a body put off would go now
+    QVERIFY(done.isEmpty());
+    driver.Feed("\r\nOK\r\n");
+    QCOMPARE(done, QStringList{answer});
+    QStringList written;
+    for (const std::string &w : line.writes)
+        written << QString::fromStdString(w).replace('\r', "<CR>").replace('\x1a', "<^Z>").replace('\x1b', "<ESC>");
+    QCOMPARE(written, writes);
+    QVERIFY(driver.Idle());
 }
 
 namespace {

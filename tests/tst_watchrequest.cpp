@@ -1,10 +1,13 @@
 // The watcher's line protocol without a socket: requests of each kind read
 // into their struct with the defaults of what is left out, written back and
 // read again unchanged; malformed lines refused with a message naming what
-// is wrong; the four answers written and read back, anything else refused.
+// is wrong; the four answers written and read back, anything else refused;
+// a client's interrupt line told from a request, its signal checked.
 #include "watchrequest.h"
 
 #include <QTest>
+
+#include <csignal>
 
 namespace {
 
@@ -100,6 +103,8 @@ private slots:
     void answersRoundTrip();
     void refusesAnswers_data();
     void refusesAnswers();
+    void interruptLines_data();
+    void interruptLines();
 };
 
 void TestWatchRequest::readsRequests_data()
@@ -376,6 +381,51 @@ void TestWatchRequest::refusesAnswers()
         const QString said = QString::fromStdString(e.what());
         QVERIFY2(said.contains(why), qPrintable(said));
     }
+}
+
+void TestWatchRequest::interruptLines_data()
+{
+    QTest::addColumn<std::string>("line");
+    QTest::addColumn<int>("signal");  // 0: no interrupt line; -1: refused
+    QTest::addColumn<QString>("why");
+
+    QTest::newRow("SIGINT as written") << InterruptLine(SIGINT) << int(SIGINT) << QString();
+    QTest::newRow("SIGTERM as written") << InterruptLine(SIGTERM) << int(SIGTERM) << QString();
+    QTest::newRow("with blanks") << std::string(R"( { "interrupt" : 2 } )") << 2 << QString();
+    QTest::newRow("a request") << std::string(R"({"request":"query","item":"imei"})") << 0 << QString();
+    QTest::newRow("not JSON") << std::string("interrupt") << 0 << QString();
+    QTest::newRow("an array") << std::string(R"([{"interrupt":2}])") << 0 << QString();
+    QTest::newRow("SIGKILL") << std::string(R"({"interrupt":9})") << -1
+                             << QString("field 'interrupt' must be 2 (SIGINT) or 15 (SIGTERM)");
+    QTest::newRow("a string") << std::string(R"({"interrupt":"2"})") << -1
+                              << QString("field 'interrupt' must be 2 (SIGINT) or 15 (SIGTERM)");
+    QTest::newRow("a fraction") << std::string(R"({"interrupt":2.5})") << -1
+                                << QString("field 'interrupt' must be 2 (SIGINT)");
+    QTest::newRow("with a request") << std::string(R"({"interrupt":2,"request":"query"})") << -1
+                                    << QString("unknown field 'request' in an interrupt line");
+}
+
+// The watch reads an interrupt line before it reads a request, so nothing
+// that is a request is taken for one, and a request never has the field.
+void TestWatchRequest::interruptLines()
+{
+    QFETCH(std::string, line);
+    QFETCH(int, signal);
+    QFETCH(QString, why);
+    QVERIFY(line.find('\n') == std::string::npos);
+    if (signal < 0) {
+        try {
+            ParseInterruptLine(line);
+            QFAIL("accepted");
+        } catch (const ERequest &e) {
+            const QString said = QString::fromStdString(e.what());
+            QVERIFY2(said.contains(why), qPrintable(said));
+        }
+    } else {
+        QCOMPARE(ParseInterruptLine(line), signal);
+    }
+    if (signal != 0)
+        QVERIFY_THROWS_EXCEPTION(ERequest, ParseWatcherRequest(line));
 }
 
 QTEST_APPLESS_MAIN(TestWatchRequest)

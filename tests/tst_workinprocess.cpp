@@ -5,10 +5,13 @@
 // that end), the watcher (+CMTI read and printed, a concatenated message
 // printed once whole), the watch job running a client's send and list
 // through the command table while the watch's own +CMTI is read in its turn,
-// and a late answer after a time-out kept from the next command. Each case
+// a late answer after a time-out kept from the next command, and the work
+// interrupted (SIGINT, SIGTERM) once or twice, its own or a watch's. Each case
 // checks the exact bytes the phone received and every line printed; waits
 // of a minute take no real time.
 #include <QtTest>
+
+#include <csignal>
 
 #include "commandtable.h"
 #include "memoryturns.h"
@@ -21,7 +24,11 @@
 #include "watchjob.h"
 
 Q_DECLARE_METATYPE(TPhoneScript)
+// Each interruption of the work: the time on the clock and the signal.
+using TInterrupts = QList<QPair<qint64, int>>;
+
 Q_DECLARE_METATYPE(TWorkRequest)
+Q_DECLARE_METATYPE(TInterrupts)
 
 namespace {
 
@@ -116,6 +123,30 @@ TWorkRequest sendRequest(const QStringList &to, const QString &text, int wait = 
     return r;
 }
 
+TWorkRequest asJson(TWorkRequest r)
+{
+    r.json = true;
+    return r;
+}
+
+TWorkRequest queryRequest(const std::string &item)
+{
+    TWorkRequest r;
+    r.kind = TWorkRequest::TKind::Query;
+    r.item = item;
+    r.port = Port;
+    return r;
+}
+
+TWorkRequest deleteRequest(std::vector<int> indexes)
+{
+    TWorkRequest r;
+    r.kind = TWorkRequest::TKind::Delete;
+    r.indexes = std::move(indexes);
+    r.port = Port;
+    return r;
+}
+
 TWorkRequest listRequest(const std::string &memory)
 {
     TWorkRequest r;
@@ -175,6 +206,10 @@ private slots:
     void watchJob();
     void lateAnswerStaysWithItsCommand_data();
     void lateAnswerStaysWithItsCommand();
+    void interrupted_data();
+    void interrupted();
+    void watchJobInterrupted_data();
+    void watchJobInterrupted();
 };
 
 void TestWorkInProcess::sendRun_data()
@@ -196,18 +231,18 @@ void TestWorkInProcess::sendRun_data()
                         {"AT+CMGS=*", Prompt, Sent(18)}}
         << qint64(1000) << lines({"AT+CMGF=0"}) + submit(HiTo333) + submit(HiTo444) + submit(HiTo555)
         << QStringList{"err: 333: waiting for the network\u2026",
-                       "err: 444: waiting for the network\u2026",
-                       "err: 555: waiting for the network\u2026",
                        "out: 333 sent ref=17",
+                       "err: 444: waiting for the network\u2026",
                        "out: 444 failed: +CMS ERROR 330 (SMSC address unknown)",
+                       "err: 555: waiting for the network\u2026",
                        "out: 555 sent ref=18"}
         << 1 << qint64(-1);
     QTest::newRow("refused instead of the prompt: no body written")
         << sendRequest({"333", "444"}, "Hi")
         << TPhoneScript{mode, {"AT+CMGS=*", error(330)}, {"AT+CMGS=*", Prompt, Sent(18)}} << qint64(1000)
         << lines({"AT+CMGF=0"}) + submit(HiTo333).mid(0, 1) + submit(HiTo444)
-        << QStringList{"err: 444: waiting for the network\u2026",
-                       "out: 333 failed: +CMS ERROR 330 (SMSC address unknown)", "out: 444 sent ref=18"}
+        << QStringList{"out: 333 failed: +CMS ERROR 330 (SMSC address unknown)",
+                       "err: 444: waiting for the network\u2026", "out: 444 sent ref=18"}
         << 1 << qint64(-1);
     QTest::newRow("PDU mode refused: nothing sent")
         << sendRequest({"333"}, "Hi") << TPhoneScript{{"AT+CMGF=0", "\r\nERROR\r\n"}} << qint64(1000)
@@ -239,10 +274,10 @@ void TestWorkInProcess::sendRun_data()
         << qint64(70000) << twoPartsWritten
         << QStringList{"err: 333 part 1/2: waiting for the network\u2026",
                        "err: 333 part 2/2: waiting for the network\u2026",
-                       "err: 444 part 1/2: waiting for the network\u2026",
-                       "err: 444 part 2/2: waiting for the network\u2026",
                        "out: 333 failed: part 2 of 2: no answer within 60 s (it may or may not have been sent) "
                        "(part 1 sent ref=17)",
+                       "err: 444 part 1/2: waiting for the network\u2026",
+                       "err: 444 part 2/2: waiting for the network\u2026",
                        "out: 444 sent 2 parts ref=19,20"}
         << 1 << qint64(-1);
     QTest::newRow("--wait 5: no answer within 5 s")
@@ -314,8 +349,8 @@ void TestWorkInProcess::sendWaitingForReports_data()
                        "6000 " + QString::fromStdString(cds(statusReport(18, "444", 0x41)))}
         << setup + submit(HiTo333) + submit(HiTo444)
         << QStringList{waiting333,
-                       waiting444,
                        "out: 333 sent ref=17",
+                       waiting444,
                        "out: 444 sent ref=18",
                        "out: 333 delivered 2026-12-16T10:15:02+01:00",
                        "out: 444 not delivered: incompatible destination (status 0x41)"}
@@ -633,9 +668,9 @@ void TestWorkInProcess::lateAnswerStaysWithItsCommand_data()
     // after its body: taken for 444, the late one would make it "sent ref=17".
     const std::string cmgs = "AT+CMGS=" + std::to_string(HiTo333.size() / 2 - 1);
     const QStringList written = lines({"AT+CMGF=0"}) + submit(HiTo333) + submit(HiTo444);
-    const QStringList printed{"err: 333: waiting for the network\u2026", "err: 444: waiting for the network\u2026",
+    const QStringList printed{"err: 333: waiting for the network\u2026",
                               "out: 333 failed: no answer within 60 s (it may or may not have been sent)",
-                              "out: 444 sent ref=18"};
+                              "err: 444: waiting for the network\u2026", "out: 444 sent ref=18"};
     QTest::newRow("echo off: the next command waits for the late final")
         << TPhoneScript{{"AT+CMGF=0", Ok},
                         {"AT+CMGS=*", Prompt, Sent(17), 61000},
@@ -666,6 +701,226 @@ void TestWorkInProcess::lateAnswerStaysWithItsCommand()
     QCOMPARE(modem.Written(), written);
     QCOMPARE(modem.console.lines, printed);
     QCOMPARE(modem.status.value_or(-1), 1);
+}
+
+void TestWorkInProcess::interrupted_data()
+{
+    QTest::addColumn<TWorkRequest>("request");
+    QTest::addColumn<TPhoneScript>("script");
+    QTest::addColumn<TInterrupts>("interrupts");
+    QTest::addColumn<QStringList>("written");
+    QTest::addColumn<QStringList>("printed");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<qint64>("endedAt");  // on the clock: the work's end
+
+    const TPhoneAnswer mode{"AT+CMGF=0", Ok};
+    const QStringList modeWritten = lines({"AT+CMGF=0"});
+    const QString waiting333 = "err: 333: waiting for the network\u2026";
+    const QString waiting444 = "err: 444: waiting for the network\u2026";
+    const QStringList notSent444And555{"out: 444 not sent: interrupted", "out: 555 not sent: interrupted"};
+    const TWorkRequest three = sendRequest({"333", "444", "555"}, "Hi");
+    const std::string cmgs = "AT+CMGS=" + octets(HiTo333);
+
+    QTest::newRow("SIGINT while the first of three awaits its result: it is sent, no further AT+CMGS")
+        << three << TPhoneScript{mode, {"AT+CMGS=*", Prompt, Sent(17), 2000}, {"AT+CMGS=*", Prompt, Sent(18)}}
+        << TInterrupts{{1000, SIGINT}} << modeWritten + submit(HiTo333)
+        << QStringList{waiting333, "out: 333 sent ref=17"} + notSent444And555 << 130 << qint64(2050);
+    QTest::newRow("SIGTERM while the second awaits its result: 143, the third not sent")
+        << three
+        << TPhoneScript{mode, {"AT+CMGS=*", Prompt, Sent(17), 1000}, {"AT+CMGS=*", Prompt, error(330), 1000},
+                        {"AT+CMGS=*", Prompt, Sent(19)}}
+        << TInterrupts{{1500, SIGTERM}} << modeWritten + submit(HiTo333) + submit(HiTo444)
+        << QStringList{waiting333, "out: 333 sent ref=17", waiting444,
+                       "out: 444 failed: +CMS ERROR 330 (SMSC address unknown)", "out: 555 not sent: interrupted"}
+        << 143 << qint64(2110);
+    QTest::newRow("SIGINT while AT+CMGF=0 is answered: no message sent")
+        << three << TPhoneScript{{"AT+CMGF=0", Ok, {}, 2000}} << TInterrupts{{1000, SIGINT}} << modeWritten
+        << QStringList{"out: 333 not sent: interrupted"} + notSent444And555 << 130 << qint64(2000);
+    {
+        // 161 characters: two parts; both go once the first is under way.
+        const TWorkRequest twoParts = sendRequest({"333", "444"}, QString(161, QLatin1Char('a')));
+        QStringList written = modeWritten;
+        for (const TSmsPart &p : twoParts.encoded[0].encoded.parts)
+            written += submit(p.pdu);
+        QTest::newRow("SIGINT during the first part of two: the second part still goes, the next recipient not")
+            << twoParts
+            << TPhoneScript{mode, {"AT+CMGS=*", Prompt, Sent(17), 1000}, {"AT+CMGS=*", Prompt, Sent(18), 1000}}
+            << TInterrupts{{500, SIGINT}} << written
+            << QStringList{"err: 333 part 1/2: waiting for the network\u2026",
+                           "err: 333 part 2/2: waiting for the network\u2026", "out: 333 sent 2 parts ref=17,18",
+                           "out: 444 not sent: interrupted"}
+            << 130 << qint64(2100);
+    }
+    QTest::newRow("--json: the ones not sent say why")
+        << asJson(three) << TPhoneScript{mode, {"AT+CMGS=*", Prompt, Sent(17), 2000}} << TInterrupts{{1000, SIGINT}}
+        << modeWritten + submit(HiTo333)
+        << QStringList{waiting333, R"(out: {"references":[17],"result":"sent","to":"333","type":"send"})",
+                       R"(out: {"error":"interrupted","references":[-1],"result":"not sent","to":"444","type":"send"})",
+                       R"(out: {"error":"interrupted","references":[-1],"result":"not sent","to":"555","type":"send"})"}
+        << 130 << qint64(2050);
+    QTest::newRow("a second SIGINT while the phone has not given its prompt: ESC, and the end at once")
+        << three << TPhoneScript{mode} << TInterrupts{{1000, SIGINT}, {1500, SIGINT}}
+        << modeWritten + QStringList{QString::fromStdString(cmgs) + "<CR>", "<ESC>"}
+        << QStringList{"out: 333 not sent: interrupted"} + notSent444And555 << 130 << qint64(1500);
+    QTest::newRow("a second SIGINT while the result is awaited: it may have gone out")
+        << three << TPhoneScript{mode, {"AT+CMGS=*", Prompt, Sent(17), 5000}}
+        << TInterrupts{{1000, SIGINT}, {1200, SIGINT}} << modeWritten + submit(HiTo333)
+        << QStringList{waiting333,
+                       "out: 333 failed: interrupted before the phone answered (it may or may not have been sent)"} +
+               notSent444And555
+        << 130 << qint64(1200);
+    {
+        TWorkRequest waiting = sendRequest({"333", "444"}, "Hi", -1, 30);
+        const TPhoneScript reportsOn{{"AT+CMGF=0", Ok, {}, 0, true},
+                                     {"AT+CSMS?", answer("+CSMS: 0,1,1,1")},
+                                     {"AT+CNMI=2,1,0,1,0", Ok}};
+        QTest::newRow("SIGINT while the reports are awaited: those not in said so")
+            << waiting
+            << joined(reportsOn, {{"AT+CMGS=*", Prompt, cds(statusReport(17, "333", 0x00)) + Sent(17)},
+                                  {"AT+CMGS=*", Prompt, Sent(18)}})
+            << TInterrupts{{8000, SIGINT}}
+            << lines({"AT+CMGF=0", "AT+CSMS?", "AT+CNMI=2,1,0,1,0", "AT+CMGF=0"}) + submit(HiTo333) +
+                   submit(HiTo444)
+            << QStringList{waiting333, "out: 333 sent ref=17", waiting444, "out: 444 sent ref=18",
+                           "out: 333 delivered 2026-12-16T10:15:02+01:00",
+                           "out: 444 no delivery report: interrupted"}
+            << 130 << qint64(8000);
+        QTest::newRow("SIGINT while the reports are turned on: nothing sent once AT+CMGF=0 is answered")
+            << waiting << joined(reportsOn, {{"AT+CMGS=*", Prompt, Sent(17)}}) << TInterrupts{{0, SIGINT}}
+            << lines({"AT+CMGF=0"}) << QStringList{"out: 333 not sent: interrupted", "out: 444 not sent: interrupted"}
+            << 130 << qint64(0);
+    }
+
+    // Any other work: the command on the line answered, no other asked.
+    QTest::newRow("query: its answer printed, then 130")
+        << queryRequest("model") << TPhoneScript{{"AT+GMM", answer("SP-100"), {}, 2000}}
+        << TInterrupts{{1000, SIGINT}} << lines({"AT+GMM"}) << QStringList{"out: SP-100"} << 130 << qint64(2000);
+    QTest::newRow("delete: the index on the line deleted, the next not asked")
+        << deleteRequest({3, 4}) << TPhoneScript{{"AT+CMGD=3", Ok, {}, 2000}, {"AT+CMGD=4", Ok}}
+        << TInterrupts{{1000, SIGTERM}} << lines({"AT+CMGD=3"}) << QStringList{"out: 3 deleted"} << 143
+        << qint64(2000);
+    QTest::newRow("list: AT+CPMS? answered, AT+CMGL not asked")
+        << listRequest("") << TPhoneScript{{"AT+CMGF=0", Ok}, {"AT+CPMS?", answer("+CPMS: \"SM\",0,30"), {}, 2000}}
+        << TInterrupts{{1000, SIGINT}} << lines({"AT+CMGF=0", "AT+CPMS?"})
+        << QStringList{"err: vorsms: listing memory SM"} << 130 << qint64(2000);
+    {
+        const std::string old = deliver("491701234567", "Old");
+        QTest::newRow("list of ME where others share the phone: what AT+CMGL read printed, SM selected again")
+            << listRequest("ME")
+            << TPhoneScript{{"AT+CMGF=0", Ok},
+                            {"AT+CPMS?", answer("+CPMS: \"SM\",1,30,\"SM\",1,30,\"SM\",1,30")},
+                            {"AT+CPMS=\"ME\"", answer("+CPMS: 1,100,1,30,1,30")},
+                            {"AT+CMGL=4", "\r\n+CMGL: 7,1,," + octets(old) + "\r\n" + old + "\r\n\r\nOK\r\n", {}, 2000},
+                            {"AT+CPMS=\"SM\"", answer("+CPMS: 1,30,1,30,1,30")}}
+            << TInterrupts{{1000, SIGINT}}
+            << lines({"AT+CMGF=0", "AT+CPMS?", "AT+CPMS=\"ME\"", "AT+CMGL=4", "AT+CPMS=\"SM\""})
+            << block("7", "Old", "1/1", "read") << 130 << qint64(2000);
+    }
+    QTest::newRow("a second SIGINT: the end at once, the answer not awaited")
+        << queryRequest("model") << TPhoneScript{} << TInterrupts{{1000, SIGINT}, {1500, SIGINT}}
+        << lines({"AT+GMM"}) << QStringList{} << 130 << qint64(1500);
+}
+
+// The work over its own phone, interrupted as runcommand passes SIGINT and
+// SIGTERM on: what the phone received, what was printed, the status and
+// when the work ended.
+void TestWorkInProcess::interrupted()
+{
+    QFETCH(TWorkRequest, request);
+    QFETCH(TPhoneScript, script);
+    QFETCH(TInterrupts, interrupts);
+    QFETCH(QStringList, written);
+    QFETCH(QStringList, printed);
+    QFETCH(int, status);
+    QFETCH(qint64, endedAt);
+
+    TScriptedModem modem(CommandWaitSeconds(request));
+    modem.phone.Script(script);
+    for (const auto &[at, signal] : interrupts)
+        modem.clock.Schedule(at, [&modem, signal = signal] { modem.work.Interrupt(signal); });
+    TMemoryTurns turns;  // the phone shared, as a watch's client has it
+    const std::unique_ptr<TWork> work = CommandOf(request.kind)->start(request, modem.work, sharedWith(&turns));
+    modem.clock.Settle();
+    while (!modem.status && modem.clock.Now() < 20000)
+        modem.clock.Advance(10);
+    const TMillis ended = modem.clock.Now();
+    modem.clock.Advance(20000);  // nothing more written after the end
+    QCOMPARE(modem.Written(), written);
+    QCOMPARE(modem.console.lines, printed);
+    QCOMPARE(modem.status.value_or(-1), status);
+    QVERIFY2(ended >= endedAt && ended < endedAt + 10, qPrintable(QString::number(ended)));
+}
+
+void TestWorkInProcess::watchJobInterrupted_data()
+{
+    QTest::addColumn<qint64>("interruptAt");  // -1: before the job starts
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QStringList>("written");  // after the watch's setup
+    QTest::addColumn<QStringList>("clientPrinted");
+    QTest::addColumn<int>("status");
+
+    const QStringList cmtiRead = lines({"AT+CMGR=3"});
+    QTest::newRow("during the first of two: it is sent, the second not, the watch's +CMTI read after it")
+        << qint64(500) << SIGINT << lines({"AT+CMGF=0"}) + submit(HiTo333) + cmtiRead
+        << QStringList{"err: 333: waiting for the network\u2026", "out: 333 sent ref=17",
+                       "out: 444 not sent: interrupted"}
+        << 130;
+    QTest::newRow("twice: a watch's phone is interrupted once, the message on the line still answered")
+        << qint64(500) << SIGTERM << lines({"AT+CMGF=0"}) + submit(HiTo333) + cmtiRead
+        << QStringList{"err: 333: waiting for the network\u2026", "out: 333 sent ref=17",
+                       "out: 444 not sent: interrupted"}
+        << 143;
+    QTest::newRow("while queued: nothing written for it") << qint64(-1) << SIGINT << cmtiRead
+                                                          << QStringList{"out: 333 not sent: interrupted",
+                                                                         "out: 444 not sent: interrupted"}
+                                                          << 130;
+}
+
+// A client's send as the watch runs it, interrupted by the client: it stops
+// after the message on the line, and the watch goes on with its own.
+void TestWorkInProcess::watchJobInterrupted()
+{
+    QFETCH(qint64, interruptAt);
+    QFETCH(int, signal);
+    QFETCH(QStringList, written);
+    QFETCH(QStringList, clientPrinted);
+    QFETCH(int, status);
+
+    TScriptedModem modem;
+    modem.phone.Script(joined(WatchSetup, {{"AT+CMGS=*", Prompt, Sent(17), 3000},
+                                           {"AT+CMGS=*", Prompt, Sent(18)},
+                                           {"AT+CMGR=3", stored(0, deliver("491701234567", "Hello"))}}));
+    TMemoryTurns turns;
+    TWorkRequest options;
+    options.kind = TWorkRequest::TKind::Watch;
+    options.quiet = true;
+    TWatcher watcher(modem.work, options, sharedWith(&turns));
+    watcher.Reports().SetMemoryTurns(&turns);
+    watcher.Start([] {});
+    modem.clock.Settle();
+
+    TCollectingConsole client;
+    std::optional<int> ended;
+    const TStartWork start = [](const TWorkRequest &r, TPhoneSession &phone, const TWorkShared &shared) {
+        return CommandOf(r.kind)->start(r, phone, shared);
+    };
+    TWatchJob job(sendRequest({"333", "444"}, "Hi"), {modem.session, watcher.Reports(), nullptr, turns, Port}, start,
+                  client, [] {}, [&](int s) { ended = s; });
+    if (interruptAt < 0) {
+        job.Interrupt(signal);
+    } else {
+        modem.clock.Schedule(interruptAt, [&] { job.Interrupt(signal); });
+        // A second interruption (a client that hangs up after it) changes nothing.
+        modem.clock.Schedule(interruptAt + 100, [&] { job.Interrupt(SIGHUP); });
+    }
+    job.Start();
+    modem.phone.SayAt(1000, "\r\n+CMTI: \"SM\",3\r\n");
+    modem.clock.Advance(10000);
+    QCOMPARE(modem.Written(), WatchSetupWritten + written);
+    QCOMPARE(client.lines, clientPrinted);
+    QCOMPARE(ended.value_or(-1), status);
+    QCOMPARE(modem.console.lines, block("3", "Hello"));
+    QVERIFY(!modem.status);  // the watch goes on
 }
 
 QTEST_GUILESS_MAIN(TestWorkInProcess)

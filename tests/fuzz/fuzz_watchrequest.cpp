@@ -1,8 +1,11 @@
-// The watcher's line protocol on any bytes, read as a request and as an
-// answer. A refused line is an ERequest with a message, nothing else; an
-// accepted request is within the ranges the watcher relies on, and the line
-// written from it reads back to the same request and is written the same
-// again. An accepted answer written again reads back the same.
+// The watcher's line protocol on any bytes, read as a request, as a
+// client's interrupt line and as an answer. A refused line is an ERequest
+// with a message, nothing else; an accepted request is within the ranges the
+// watcher relies on, and the line written from it reads back to the same
+// request and is written the same again. An interrupt line is SIGINT or
+// SIGTERM, written again reads back the same, and is never a request. An
+// accepted answer written again reads back the same.
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -82,6 +85,28 @@ void request(const std::string &line)
     FUZZ_CHECK(WatcherRequestLine(back) == written);
 }
 
+void interrupt(const std::string &line)
+{
+    int signal = 0;
+    try {
+        signal = ParseInterruptLine(line);
+    } catch (const ERequest &e) {
+        FUZZ_CHECK(*e.what() != '\0');
+        return;
+    }
+    if (signal == 0)
+        return;
+    FUZZ_CHECK(signal == SIGINT || signal == SIGTERM);
+    FUZZ_CHECK(ParseInterruptLine(InterruptLine(signal)) == signal);
+    bool request = true;
+    try {
+        ParseWatcherRequest(line);
+    } catch (const ERequest &) {
+        request = false;
+    }
+    FUZZ_CHECK(!request);
+}
+
 std::string answerLine(const TWatcherAnswer &a)
 {
     switch (a.kind) {
@@ -113,6 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const std::string line(reinterpret_cast<const char *>(data), size);
     request(line);
+    interrupt(line);
     answer(line);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "handover.h"
 #include "historyfile.h"
 #include "phonesession.h"
+#include "signalnotifier.h"
 #include "usage.h"
 #include "watchsocket.h"
 
@@ -79,10 +80,13 @@ int handTo(int watch, const TCommand &command, TWorkRequest request, std::unique
     return HandOver(watch, request, request.port);
 }
 
-// The work here, over the port opened as the window opens it.
+// The work here, over the port opened as the window opens it. SIGINT and
+// SIGTERM interrupt it (TPhoneSession::Interrupt): the first lets the
+// command on the line end, the second ends the work at once.
 int runHere(const TCommand &command, const TWorkRequest &request, THistory *history)
 {
     TOwnPhone own(CommandWaitSeconds(request));
+    const TSignalNotifier interruptions([&own](int signal) { own.Phone().Interrupt(signal); });
     if (!own.Open(request.port, request.force))
         return 2;
     TWorkShared shared;

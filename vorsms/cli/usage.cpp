@@ -49,7 +49,9 @@ const char *const ExitStatus =
     "     cannot be opened, is damaged or is not one: nothing was sent\n"
     "  3  the history refused to record a message the phone took (or may have),\n"
     "     a report, or what list or watch read: said on standard error with\n"
-    "     what it was; nothing is to be sent again\n";
+    "     what it was; nothing is to be sent again\n"
+    "  130, 143  interrupted by SIGINT (Ctrl-C) or SIGTERM: the command on the\n"
+    "     line was answered and no other written (a second signal: at once)\n";
 
 std::string dialectLines()
 {

@@ -107,7 +107,7 @@ private:
                 return;
             }
             const std::string back = selectCommand(before_);
-            phone_.AskAnyAnswer(back, [this, back, status](const TCommandAnswer &again) {
+            phone_.AskToTidy(back, [this, back, status](const TCommandAnswer &again) {
                 if (!again.Ok())
                     phone_.Console().Complain(AnswerProblem(back, again, phone_.WaitSeconds()));
                 end(status);

@@ -72,6 +72,18 @@ TPartOutcome partOutcome(const TRecipientOutcome &o, const TExchangeTimes &times
 
 const char *encodingName(TSmsEncoding e) { return e == TSmsEncoding::Ucs2 ? "ucs2" : "gsm"; }
 
+// Why the send ended without these, where it was not the phone or the line.
+constexpr const char *Interrupted = "interrupted";
+
+// The message reference of each part, -1 for a part not sent.
+std::vector<int> references(const std::vector<TRecipientOutcome> &parts)
+{
+    std::vector<int> references;
+    for (const TRecipientOutcome &o : parts)
+        references.push_back(o.kind == TRecipientOutcome::TKind::Sent ? o.reference : -1);
+    return references;
+}
+
 }  // namespace
 
 // One run of send: the plan through the session, the lines, the history, and
@@ -89,10 +101,12 @@ public:
         } catch (const std::invalid_argument &e) {
             refusal_ = NothingSent(e);
         }
+        said_.assign(messages_.size(), false);
     }
 
     ~TImpl()
     {
+        phone_.OnInterrupt = nullptr;
         release(false);
         subscription_.End();
     }
@@ -107,6 +121,11 @@ public:
         }
         TModemSession &session = phone_.Session();
         phone_.OnLinkLost = [this](const EComPort &error) { linkLost(error); };
+        phone_.OnInterrupt = [this](bool atOnce) { interrupted(atOnce); };
+        if (phone_.Interruption()) {  // before its turn with the phone
+            sayUnsent();
+            return stop(2);
+        }
         if (options_.waitSeconds > 0) {
             savedTimes_ = session.Times();
             TExchangeTimes times = session.Times();
@@ -179,8 +198,80 @@ private:
         phone_.End(status);
     }
 
+    // SIGINT or SIGTERM: the first lets the message on the line (all its
+    // parts) have its answer and sends no other, the wait for the reports
+    // given up; the second gives up on the message on the line too.
+    void interrupted(bool atOnce)
+    {
+        if (done_)
+            return;
+        if (sent_) {
+            if (options_.waitDelivery > 0)
+                giveUp(true);
+            return;
+        }
+        if (!sending_) {  // the reports being turned on: nothing of the messages went
+            sayUnsent();
+            if (!phone_.Asking() || atOnce)
+                stop(2);
+            return;
+        }
+        if (atOnce) {
+            abandoned_ = true;
+            finish(phone_.Session().AbandonNow(Interrupted));
+            release();
+            return;
+        }
+        TModemSession &session = phone_.Session();
+        const int last = session.LastSentEntry();
+        std::size_t count = 0;
+        if (last >= 0 && std::size_t(last) < steps_.size()) {
+            const std::size_t message = steps_[std::size_t(last)].message;
+            count = std::size_t(last) + 1;
+            while (count < steps_.size() && steps_[count].message == message)
+                ++count;
+        }
+        session.StopSendingAfter(count);
+    }
+
+    // Every message not said yet, as not sent for the interruption.
+    void sayUnsent()
+    {
+        for (std::size_t i = 0; i < messages_.size(); ++i) {
+            TRecipientOutcome unsent;
+            unsent.number = messages_[i].number;
+            unsent.kind = TRecipientOutcome::TKind::NotSent;
+            unsent.detail = Interrupted;
+            say(i, std::vector<TRecipientOutcome>(messages_[i].encoded.parts.size(), unsent));
+        }
+    }
+
+    // A message's line, once: as soon as the phone has answered for its last
+    // part, or as the send ends without it.
+    void say(std::size_t message, const std::vector<TRecipientOutcome> &parts)
+    {
+        if (said_[message])
+            return;
+        said_[message] = true;
+        const TAddressedMessage &m = messages_[message];
+        const TExchangeTimes &times = phone_.Session().Times();
+        if (!options_.json) {
+            console_.Out(ShownText(MessageOutcomeLine(m.number, parts, times)));
+            return;
+        }
+        const std::string unsent = NotSentReason(parts);
+        console_.Out(unsent.empty() ? SendJson(m.number, references(parts), MessageFailure(parts, times))
+                                    : NotSentJson(m.number, references(parts), unsent));
+    }
+
     bool send()
     {
+        if (phone_.Interruption()) {  // while the reports were turned on
+            sayUnsent();
+            stop(2);
+            return true;
+        }
+        sending_ = true;
         startedAt_ = IsoNow();
         outcomes_.clear();
         for (const TAddressedMessage &m : messages_)
@@ -198,6 +289,8 @@ private:
                     phone_.End(2);
                     return;
                 }
+                if (sent_)  // given up on at once meanwhile
+                    return;
                 const int status = finish(report);
                 release();
                 if (options_.waitDelivery <= 0 || messages_.empty())
@@ -221,6 +314,7 @@ private:
         for (const TRecipientOutcome &o : outcomes_[message])
             if (o.kind == TRecipientOutcome::TKind::Pending)
                 return;
+        say(message, outcomes_[message]);
         record(message, outcomes_[message]);
     }
 
@@ -271,6 +365,20 @@ private:
         }
     }
 
+    // A message recorded as being sent that the interruption kept from the
+    // phone after all.
+    void forget(std::size_t message)
+    {
+        if (!sharing_.history || recordIds_[message] < 0 || recorded_[message])
+            return;
+        recorded_[message] = true;
+        try {
+            sharing_.history->DropSending(recordIds_[message]);
+        } catch (const EHistory &e) {
+            console_.Complain(e.what());
+        }
+    }
+
     // A send whose phone took a message, or may have, that the history could
     // not record ends with 3; one never written or refused does not count.
     static bool mayHaveGoneOut(const std::vector<TRecipientOutcome> &parts)
@@ -282,29 +390,33 @@ private:
         return false;
     }
 
-    int finish(const TSendReport &report)
+    int finish(TSendReport report)
     {
         const TExchangeTimes &times = phone_.Session().Times();
+        // Stopped for an interruption: what it kept from the phone said so.
+        const bool interrupted = report.end == TSendReport::TEnd::Stopped || abandoned_;
+        if (interrupted)
+            for (TRecipientOutcome &o : report.recipients)
+                if (o.kind == TRecipientOutcome::TKind::NotSent ||
+                    (abandoned_ && o.kind == TRecipientOutcome::TKind::Interrupted))
+                    o.detail = Interrupted;
         std::vector<std::vector<TRecipientOutcome>> perMessage(messages_.size());
         for (std::size_t i = 0; i < messages_.size(); ++i)
             perMessage[i].resize(messages_[i].encoded.parts.size());
         for (std::size_t s = 0; s < steps_.size() && s < report.recipients.size(); ++s)
             perMessage[steps_[s].message][steps_[s].part] = report.recipients[s];
         for (std::size_t i = 0; i < messages_.size(); ++i) {
-            const TAddressedMessage &m = messages_[i];
-            std::vector<int> references;
-            for (const TRecipientOutcome &o : perMessage[i]) {
-                references.push_back(o.kind == TRecipientOutcome::TKind::Sent ? o.reference : -1);
+            for (const TRecipientOutcome &o : perMessage[i])
                 anySent_ = anySent_ || o.kind == TRecipientOutcome::TKind::Sent;
-            }
-            if (options_.json)
-                console_.Out(SendJson(m.number, references, MessageFailure(perMessage[i], times)));
+            say(i, perMessage[i]);  // the ones the send ended without
+            wait_.Expect(messages_[i].number, references(perMessage[i]));
+            // Those the interruption kept from the phone went nowhere.
+            if (NotSentReason(perMessage[i]).empty())
+                record(i, perMessage[i]);
             else
-                console_.Out(ShownText(MessageOutcomeLine(m.number, perMessage[i], times)));
-            wait_.Expect(m.number, references);
-            record(i, perMessage[i]);  // the ones the send ended without
+                forget(i);
         }
-        if (report.end != TSendReport::TEnd::Done)
+        if (report.end != TSendReport::TEnd::Done && !interrupted)
             console_.Complain(DescribeFailedSend(report, times));
         status_ = report.AllSent() ? 0 : 1;
         sent_ = true;
@@ -312,6 +424,8 @@ private:
             printed_.assign(messages_.size(), false);
             deadline_->Start(TMillis(options_.waitDelivery) * 1000);
             settle();
+            if (phone_.Interruption() && !done_)
+                giveUp(true);
         }
         return exitStatus();
     }
@@ -363,25 +477,31 @@ private:
             end();
     }
 
-    void giveUp()
+    // The wait is over, or was interrupted: the messages still without
+    // their reports said so.
+    void giveUp(bool interrupted = false)
     {
         if (done_)
             return;
         for (std::size_t i = 0; i < wait_.Messages(); ++i)
             if (!printed_[i])
-                print(i, wait_.Verdict(i));
+                print(i, wait_.Verdict(i), interrupted);
         end();
     }
 
-    void print(std::size_t i, const TDeliveryVerdict &v)
+    void print(std::size_t i, const TDeliveryVerdict &v, bool interrupted = false)
     {
         printed_[i] = true;
         if (v.state != TDeliveryVerdict::TState::Delivered)
             status_ = 1;
         if (v.state == TDeliveryVerdict::TState::NotSent)
             return;
-        console_.Out(options_.json ? DeliveryJson(wait_.Number(i), v, options_.waitDelivery)
-                                : ShownText(DeliveryLine(wait_.Number(i), v, options_.waitDelivery)));
+        const std::string &number = wait_.Number(i);
+        if (interrupted && v.state == TDeliveryVerdict::TState::Waiting)
+            console_.Out(options_.json ? NoReportJson(number, Interrupted) : ShownText(NoReportLine(number, Interrupted)));
+        else
+            console_.Out(options_.json ? DeliveryJson(number, v, options_.waitDelivery)
+                                       : ShownText(DeliveryLine(number, v, options_.waitDelivery)));
     }
 
     // After the acknowledgement or the deletion of the last report, so the
@@ -416,6 +536,9 @@ private:
     bool unrecorded_ = false;                               // the history refused a record
     bool historyStopped_ = false;                           // ... of a message not yet written: sent no further
     bool anySent_ = false;                                  // the phone took a message
+    std::vector<bool> said_;                                // per message: its line printed
+    bool sending_ = false;    // the messages are going to the phone, or went
+    bool abandoned_ = false;  // given up on at once: the message on the line too
     std::string startedAt_;
     int status_ = 1;
     bool sent_ = false;

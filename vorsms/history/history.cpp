@@ -222,6 +222,16 @@ void THistory::RecordOutcome(std::int64_t id, const TSentMessage &message)
     event.Commit();
 }
 
+void THistory::DropSending(std::int64_t id)
+{
+    TTransaction event(db_, path_);
+    TStatement parts(db_, path_, "DELETE FROM parts WHERE message = ?1");
+    parts.Bind(1, id).Step();
+    TStatement message(db_, path_, "DELETE FROM messages WHERE id = ?1 AND kind = 'sent'");
+    message.Bind(1, id).Step();
+    event.Commit();
+}
+
 // The message and its parts, in the transaction under way: each part as
 // the phone answered, or 'sending' before anything is written.
 std::int64_t THistory::insertSent(const TSentMessage &message, bool sending)

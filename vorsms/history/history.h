@@ -131,6 +131,9 @@ public:
     std::int64_t RecordSending(const TSentMessage &message);
     // What became of each part of the message RecordSending recorded.
     void RecordOutcome(std::int64_t id, const TSentMessage &message);
+    // The message RecordSending recorded never went to the phone after all
+    // (a send interrupted before its PDU): gone, as if never recorded.
+    void DropSending(std::int64_t id);
     // The report, matched to the newest sent part with that reference whose
     // recipient is the same number (NumberKey of numberrule.h: the last nine
     // digits); kept unmatched otherwise, for a later match. True when it

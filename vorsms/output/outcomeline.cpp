@@ -82,9 +82,21 @@ std::string MessageFailure(const std::vector<TRecipientOutcome> &parts, const TE
     return text;
 }
 
+std::string NotSentReason(const std::vector<TRecipientOutcome> &parts)
+{
+    if (parts.empty())
+        return std::string();
+    for (const TRecipientOutcome &o : parts)
+        if (o.kind != TRecipientOutcome::TKind::NotSent || o.detail.empty() || o.detail != parts.front().detail)
+            return std::string();
+    return parts.front().detail;
+}
+
 std::string MessageOutcomeLine(const std::string &number, const std::vector<TRecipientOutcome> &parts,
                                const TExchangeTimes &times)
 {
+    if (const std::string unsent = NotSentReason(parts); !unsent.empty())
+        return number + " not sent: " + unsent;
     if (parts.size() == 1)
         return OutcomeLine(parts.front(), times);
     const std::string failure = MessageFailure(parts, times);
@@ -110,6 +122,11 @@ std::string DeliveryLine(const std::string &number, const TDeliveryVerdict &verd
         break;
     }
     return {};
+}
+
+std::string NoReportLine(const std::string &number, const std::string &why)
+{
+    return number + " no delivery report: " + why;
 }
 
 std::string SentStateWords(const TSentState &state, int parts)

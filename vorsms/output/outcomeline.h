@@ -3,10 +3,12 @@
 //   333 sent 3 parts ref=17,18,19
 //   333 failed: +CMS ERROR 330 (SMSC address unknown)
 //   333 failed: part 2 of 3: +CMS ERROR 330 (SMSC address unknown) (parts 1,3 sent ref=17,19)
+//   333 not sent: interrupted
 // and, waiting for status reports, the line after it:
 //   333 delivered 2026-12-16T10:15:02+01:00
 //   333 not delivered: validity period expired (status 0x41)
 //   333 no delivery report within 120 s
+//   333 no delivery report: interrupted
 // And what `vorsms history` says became of a sent message:
 //   delivered 2026-12-16T10:15:02+01:00
 //   failed: part 2 of 3: +CMS ERROR 330 (SMSC address unknown)
@@ -29,13 +31,21 @@ std::string OutcomeLine(const TRecipientOutcome &outcome, const TExchangeTimes &
 // it after "failed: "; empty when every part was sent.
 std::string MessageFailure(const std::vector<TRecipientOutcome> &parts, const TExchangeTimes &times);
 
+// Why no part of the message went to the phone, where the send said why
+// (TRecipientOutcome::detail: "interrupted"); empty otherwise.
+std::string NotSentReason(const std::vector<TRecipientOutcome> &parts);
+
 // One recipient's message of one or more parts, the outcome of each part in
-// order; the first part that failed is the one named.
+// order; the first part that failed is the one named; "333 not sent: WHY"
+// where NotSentReason gives one.
 std::string MessageOutcomeLine(const std::string &number, const std::vector<TRecipientOutcome> &parts,
                                const TExchangeTimes &times);
 
 // The delivery line of one recipient; empty when its message was not sent.
 std::string DeliveryLine(const std::string &number, const TDeliveryVerdict &verdict, int waitedSeconds);
+// A recipient's message whose wait for its reports ended for why: "333 no
+// delivery report: interrupted".
+std::string NoReportLine(const std::string &number, const std::string &why);
 
 // The state of a sent message of this many parts, as `vorsms history` says
 // it: "no report yet", "delivered <time>", "not delivered: <why> (status

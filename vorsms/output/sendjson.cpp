@@ -24,6 +24,15 @@ std::string SendJson(const std::string &number, const std::vector<int> &referenc
     return compact(o);
 }
 
+std::string NotSentJson(const std::string &number, const std::vector<int> &references, const std::string &why)
+{
+    QJsonArray refs;
+    for (int r : references)
+        refs.append(r);
+    return compact(QJsonObject{
+        {"type", "send"}, {"to", q(number)}, {"result", "not sent"}, {"error", q(why)}, {"references", refs}});
+}
+
 std::string ReportJson(const std::string &to, const TDeliveryReport &r)
 {
     QJsonObject o{{"type", "report"},
@@ -63,4 +72,9 @@ std::string DeliveryJson(const std::string &number, const TDeliveryVerdict &v, i
         break;
     }
     return compact(o);
+}
+
+std::string NoReportJson(const std::string &number, const std::string &why)
+{
+    return compact(QJsonObject{{"type", "delivery"}, {"to", q(number)}, {"state", "no report"}, {"error", q(why)}});
 }

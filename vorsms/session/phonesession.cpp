@@ -18,10 +18,46 @@ void TPhoneSession::End(int status)
     if (ending_)
         return;
     ending_ = true;
+    if (interruption_)
+        status = 128 + interruption_;
     QTimer::singleShot(0, QCoreApplication::instance(), [alive = std::weak_ptr<bool>(alive_), this, status] {
         if (alive.lock())
             end_(status);
     });
+}
+
+void TPhoneSession::Interrupt(int signal)
+{
+    if (ending_ || atOnce_)
+        return;
+    if (!interruption_) {
+        interruption_ = signal;
+        if (OnInterrupt)
+            OnInterrupt(false);
+        else if (asked_ == 0)
+            End(128 + interruption_);
+        return;
+    }
+    atOnce_ = true;
+    escaped_ = session_.CancelPrompt();  // before the work's own, which may give up on it
+    if (OnInterrupt)
+        OnInterrupt(true);
+    session_.AbandonNow("interrupted");
+    End(128 + interruption_);
+}
+
+bool TPhoneSession::mayAsk()
+{
+    if (!interruption_)
+        return true;
+    End(128 + interruption_);
+    return false;
+}
+
+void TPhoneSession::answeredAfter()
+{
+    if (interruption_ && !OnInterrupt && asked_ == 0)
+        End(128 + interruption_);
 }
 
 void TPhoneSession::LinkLost(const EComPort &error)
@@ -63,11 +99,15 @@ TCommandRequest TPhoneSession::request(const std::string &command)
 
 void TPhoneSession::Ask(const std::string &command, TAnswered answered)
 {
+    if (!mayAsk())
+        return;
     TCommandRequest r = request(command);
+    ++asked_;
     r.done = [this, alive = std::weak_ptr<bool>(alive_), command, answered = std::move(answered)](
                  const TCommandAnswer &a) {
         if (!alive.lock() || endedSilent(a))
             return;
+        --asked_;
         const std::string problem = AnswerProblem(command, a, waitSeconds_);
         if (!problem.empty()) {
             if (a.end != TCommandAnswer::TEnd::LinkLost)  // LinkLost says that
@@ -76,19 +116,36 @@ void TPhoneSession::Ask(const std::string &command, TAnswered answered)
             return;
         }
         answered(a);
+        if (alive.lock())
+            answeredAfter();
     };
     session_.Ask(std::move(r));
 }
 
 void TPhoneSession::AskAnyAnswer(const std::string &command, TAnswered answered)
 {
+    if (mayAsk())
+        askAny(command, std::move(answered));
+}
+
+void TPhoneSession::AskToTidy(const std::string &command, TAnswered answered)
+{
+    askAny(command, std::move(answered));
+}
+
+void TPhoneSession::askAny(const std::string &command, TAnswered answered)
+{
     TCommandRequest r = request(command);
+    ++asked_;
     r.done = [this, alive = std::weak_ptr<bool>(alive_), command, answered = std::move(answered)](
                  const TCommandAnswer &a) {
         if (!alive.lock() || endedSilent(a))
             return;
+        --asked_;
         if (a.end == TCommandAnswer::TEnd::Final) {
             answered(a);
+            if (alive.lock())
+                answeredAfter();
             return;
         }
         if (a.end != TCommandAnswer::TEnd::LinkLost)  // LinkLost says that
@@ -98,14 +155,31 @@ void TPhoneSession::AskAnyAnswer(const std::string &command, TAnswered answered)
     session_.Ask(std::move(r));
 }
 
+namespace {
+
+// A phone answers ESC at its prompt at once: the time given to that answer
+// before the port is closed, so it is read and dropped here rather than left
+// on the line for the next program.
+constexpr int EscapeAnswerMs = 300;
+
+}  // namespace
+
 TOwnPhone::TOwnPhone(int waitSeconds)
-    : session_(&port_), phone_(session_, StdConsole(), waitSeconds, [](int status) { QCoreApplication::exit(status); })
+    : session_(&port_), phone_(session_, StdConsole(), waitSeconds, [this](int status) { exit(status); })
 {
     session_.OnLinkLost = [this](const EComPort &error) { phone_.LinkLost(error); };
     session_.OnWriteFailed = [this](const EComPort &error) {
         phone_.Console().Complain(error.what());
         phone_.End(1);
     };
+}
+
+void TOwnPhone::exit(int status)
+{
+    if (phone_.Escaped())
+        QTimer::singleShot(EscapeAnswerMs, QCoreApplication::instance(), [status] { QCoreApplication::exit(status); });
+    else
+        QCoreApplication::exit(status);
 }
 
 bool TOwnPhone::Open(const std::string &device, bool force)

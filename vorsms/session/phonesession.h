@@ -33,9 +33,36 @@ public:
     // answered runs with whatever the phone said; only a link that fails
     // ends the work. Neither runs once this object is gone.
     void AskAnyAnswer(const std::string &command, TAnswered answered);
+    // As AskAnyAnswer, for a command that puts back what the work changed
+    // (the memory selected before): asked also after an interruption.
+    void AskToTidy(const std::string &command, TAnswered answered);
+    // A command of the work's is under way: asked, not yet answered.
+    bool Asking() const { return asked_ > 0; }
 
-    // The work is over with status: once, after the current event, so what
-    // is said in it still comes before the end. Later calls change nothing.
+    // SIGINT or SIGTERM (signal), or a watch's client that asked so. The
+    // first time, the command on the line ends as usual and its answer is
+    // taken, but no other is asked (Ask and AskAnyAnswer end the work
+    // instead), and the work ends once nothing of it is on the line. The
+    // second time, it ends at once: the modem session gives up on every
+    // command it has, anyone's (ESC first where the phone waits at the "> "
+    // prompt), so the work on a phone shared with others (a watch's) is
+    // interrupted once only. Either way the exit status is 128 + the first
+    // signal.
+    void Interrupt(int signal);
+    // The first interruption's signal; 0 while there was none.
+    int Interruption() const { return interruption_; }
+    // Given up on at once with ESC written where the phone waited at the
+    // prompt: the phone's answer to it is due.
+    bool Escaped() const { return escaped_; }
+    // A piece of work that stops its own way (a send: after the message on
+    // the line) takes the interruption over: called with false the first
+    // time (the work ends itself, through End), with true the second, just
+    // before the session gives up on the rest and the work ends.
+    std::function<void(bool atOnce)> OnInterrupt;
+
+    // The work is over with status (128 + the signal once interrupted):
+    // once, after the current event, so what is said in it still comes
+    // before the end. Later calls change nothing.
     void End(int status);
     bool Ending() const { return ending_; }
 
@@ -65,12 +92,22 @@ private:
     TCommandRequest request(const std::string &command);
     // A command unanswered on a silent line ends the work with 2, said; true then.
     bool endedSilent(const TCommandAnswer &answer);
+    // Whether a command may go on the line now; false once interrupted,
+    // the work ended instead.
+    bool mayAsk();
+    void askAny(const std::string &command, TAnswered answered);
+    // After an answer of an interrupted work: its end once nothing of it is left.
+    void answeredAfter();
 
     TModemSession &session_;
     TConsole &console_;
     int waitSeconds_;
     std::function<void(int status)> end_;
     bool ending_ = false;
+    int asked_ = 0;         // commands asked and not yet answered
+    int interruption_ = 0;  // the first signal
+    bool atOnce_ = false;   // the second came
+    bool escaped_ = false;  // and ESC was written
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::shared_ptr<bool> heard_;  // set by WatchLine
     std::string port_;
@@ -78,7 +115,8 @@ private:
 
 // The phone a command of this process opens itself: the link opened as the
 // window opens it (115200 8N1), the session on it, standard output and
-// error, and the end of the event loop as the end of the work.
+// error, and the end of the event loop as the end of the work (a moment
+// after it where the work was given up on with ESC, for the phone's answer).
 class TOwnPhone {
 public:
     explicit TOwnPhone(int waitSeconds);
@@ -92,6 +130,8 @@ public:
     TComPort &Port() { return port_; }
 
 private:
+    void exit(int status);
+
     TComPort port_;
     TModemSession session_;
     TPhoneSession phone_;

@@ -87,7 +87,9 @@ void TReportRouting::WhenIdle(std::function<void()> f)
 void TReportRouting::ask(const std::string &command, TPhoneSession::TAnswered answered)
 {
     ++underway_;
-    phone_.AskAnyAnswer(command, [this, answered](const TCommandAnswer &answer) {
+    // What a report started (its acknowledgement, its read and deletion)
+    // is finished also after an interruption.
+    phone_.AskToTidy(command, [this, answered](const TCommandAnswer &answer) {
         answered(answer);
         --underway_;
         if (underway_ > 0 || reading_)

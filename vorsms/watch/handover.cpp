@@ -1,12 +1,16 @@
 #include "handover.h"
 
 #include "console.h"
+#include "signalpipe.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace {
 
@@ -28,47 +32,87 @@ bool sendAll(int fd, const std::string &bytes)
     return true;
 }
 
+// The watch's answers, read as they come, and SIGINT and SIGTERM meanwhile.
 class TAnswerReader {
 public:
-    explicit TAnswerReader(int fd) : fd_(fd) {}
+    explicit TAnswerReader(int fd, TSignalPipe &caught) : fd_(fd), signals_(caught) {}
 
-    // The next line without its LF; false at the end of the connection.
-    bool Next(std::string *line)
+    enum class TNext { Line, Signal, End };
+    // The next line without its LF, or the next signal caught; End at the
+    // end of the connection.
+    TNext Next(std::string *line, int *signal)
     {
         for (;;) {
+            if (!caught_.empty()) {
+                *signal = caught_.front();
+                caught_.erase(caught_.begin());
+                return TNext::Signal;
+            }
             const std::size_t lf = buffer_.find('\n');
             if (lf != std::string::npos) {
                 *line = buffer_.substr(0, lf);
                 buffer_.erase(0, lf + 1);
-                return true;
+                return TNext::Line;
             }
             if (buffer_.size() > MaxAnswerLine)
-                return false;
+                return TNext::End;
+            pollfd ready[2] = {{fd_, POLLIN, 0}, {signals_.Fd(), POLLIN, 0}};
+            if (::poll(ready, signals_.Ok() ? 2 : 1, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                return TNext::End;
+            }
+            if (signals_.Ok() && (ready[1].revents & POLLIN)) {
+                caught_ = signals_.Take();
+                continue;
+            }
             char chunk[4096];
             const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
-                return false;
+                return TNext::End;
             buffer_.append(chunk, std::size_t(n));
         }
     }
 
 private:
     int fd_;
+    TSignalPipe &signals_;
     std::string buffer_;
+    std::vector<int> caught_;  // taken from the pipe, not yet returned
 };
 
+// SIGINT and SIGTERM pass on to the watch: the first as an interrupt line
+// (the watch stops the work after the command on the line and ends it with
+// 128 + the signal, which this command prints and ends with); the second
+// hangs up at once.
 int handOver(int fd, const TWatcherRequest &request, const std::string &port)
 {
     const std::string wentAway = "the watch of " + port + " went away before the work ended";
+    TSignalPipe caught;
     if (!sendAll(fd, WatcherRequestLine(request) + "\n")) {
         Complain("cannot hand the work to the watch of " + port + ": " + std::strerror(errno) + "; nothing was sent");
         return 2;
     }
-    TAnswerReader reader(fd);
+    TAnswerReader reader(fd, caught);
     std::string line;
-    while (reader.Next(&line)) {
+    int interruption = 0;
+    for (;;) {
+        int signal = 0;
+        const TAnswerReader::TNext next = reader.Next(&line, &signal);
+        if (next == TAnswerReader::TNext::End)
+            break;
+        if (next == TAnswerReader::TNext::Signal) {
+            if (interruption) {
+                Complain("interrupted before the watch of " + port + " ended the work");
+                return 128 + interruption;
+            }
+            interruption = signal;
+            // A watch that has gone meanwhile says so by the end of the connection.
+            sendAll(fd, InterruptLine(signal) + "\n");
+            continue;
+        }
         TWatcherAnswer answer;
         try {
             answer = ParseWatcherAnswer(line);

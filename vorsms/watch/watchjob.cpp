@@ -60,6 +60,14 @@ bool TWatchJob::openHistory(THistory **history, bool *recordReports)
     return true;
 }
 
+void TWatchJob::Interrupt(int signal)
+{
+    if (interrupted_)
+        return;
+    interrupted_ = true;
+    phone_.Interrupt(signal);
+}
+
 void TWatchJob::Start()
 {
     TWorkShared shared;

@@ -45,6 +45,12 @@ public:
     TWatchJob &operator=(const TWatchJob &) = delete;
 
     void Start();
+    // The client interrupted the work (signal as its command got it), or
+    // hung up: it stops after the command on the line, and ends with 128 +
+    // the signal. Once only, the watch's phone being shared: later calls
+    // change nothing. Before Start, the work starts interrupted: nothing of
+    // it goes to the phone.
+    void Interrupt(int signal);
     // The watch's link went away.
     void LinkLost(const EComPort &error) { phone_.LinkLost(error); }
     const TWatcherRequest &Request() const { return request_; }
@@ -59,6 +65,7 @@ private:
     TWatchShared shared_;
     std::function<void()> released_;
     bool releasedSaid_ = false;
+    bool interrupted_ = false;
     std::unique_ptr<THistory> ownHistory_;
     TPhoneSession phone_;
     TStartWork start_;

@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <csignal>
 #include <initializer_list>
 
 namespace {
@@ -80,6 +81,29 @@ std::string WatcherRequestLine(const TWatcherRequest &r)
     for (TField f : form->fields)
         Spec(f).toJson(r, o);
     return compact(o);
+}
+
+std::string InterruptLine(int signal) { return compact({{"interrupt", signal}}); }
+
+int ParseInterruptLine(const std::string &line)
+{
+    if (line.size() > MaxRequestLine)
+        return 0;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return 0;
+    const QJsonObject o = doc.object();
+    const QJsonValue signal = o.value(QLatin1String("interrupt"));
+    if (signal.isUndefined())
+        return 0;
+    for (auto it = o.begin(); it != o.end(); ++it)
+        if (it.key() != QLatin1String("interrupt"))
+            RefuseRequest("unknown field '" + ShownName(it.key().toStdString()) + "' in an interrupt line");
+    int n = 0;
+    if (!WholeNumber(signal, 0, MostStatus, n) || (n != SIGINT && n != SIGTERM))
+        RefuseRequest("field 'interrupt' must be 2 (SIGINT) or 15 (SIGTERM)");
+    return n;
 }
 
 std::string OutAnswer(const std::string &line) { return compact({{"out", q(line)}}); }

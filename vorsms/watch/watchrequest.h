@@ -13,6 +13,13 @@
 //   {"request":"delete","indexes":[3,4],"wait":10}
 // "history" null (or left out) records nothing, as --no-history does.
 //
+// While its work is queued or runs, the client may interrupt it, as SIGINT
+// or SIGTERM interrupt a command run in its own process:
+//   {"interrupt":2}     or {"interrupt":15}
+// The work stops after the command on the line and ends with 128 + the
+// signal; an interrupt line that comes when no work of the client's is
+// under way is dropped.
+//
 // Answers (watcher to client), in order, as the work goes on:
 //   {"out":"333 sent ref=17"}                 a line of standard output
 //   {"err":"333: waiting for the network…"}   a line of standard error
@@ -37,6 +44,13 @@ using TWatcherRequest = TWorkRequest;
 TWatcherRequest ParseWatcherRequest(const std::string &line);
 // The request as one line, without its LF; ParseWatcherRequest reads it back.
 std::string WatcherRequestLine(const TWatcherRequest &request);
+
+// The interrupt line for SIGINT (2) or SIGTERM (15), without its LF.
+std::string InterruptLine(int signal);
+// The signal of an interrupt line; 0 for a line that is no JSON object
+// with an "interrupt" field (a request, or no line of the protocol). Throws
+// ERequest for one with another signal, or with other fields besides.
+int ParseInterruptLine(const std::string &line);
 
 struct TWatcherAnswer {
     enum class TKind { Out, Err, Status, Error };

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <sys/socket.h>
@@ -222,7 +223,11 @@ void TWatchServer::serve(int fd)
 
 void TWatchServer::readFrom(const std::shared_ptr<TClient> &client)
 {
-    while (!client->gone && !client->busy && !stopped_) {
+    while (!client->gone && !stopped_) {
+        if (client->busy) {
+            takeInterrupts(client);
+            return;
+        }
         const QByteArray bytes = client->socket->readAll();
         client->buffer.append(bytes.constData(), std::size_t(bytes.size()));
         const std::size_t lf = client->buffer.find('\n');
@@ -244,8 +249,59 @@ void TWatchServer::readFrom(const std::shared_ptr<TClient> &client)
     }
 }
 
+// While its work is queued or runs, a client's lines wait for its end, but
+// for the interrupt lines that come first.
+void TWatchServer::takeInterrupts(const std::shared_ptr<TClient> &client)
+{
+    if (client->buffer.size() <= MaxRequestLine) {
+        const QByteArray bytes = client->socket->read(qint64(MaxRequestLine + 1 - client->buffer.size()));
+        client->buffer.append(bytes.constData(), std::size_t(bytes.size()));
+    }
+    while (!client->gone && client->busy) {
+        const std::size_t lf = client->buffer.find('\n');
+        if (lf == std::string::npos)
+            return;
+        std::string line = client->buffer.substr(0, lf);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        int signal = 0;
+        try {
+            signal = ParseInterruptLine(line);
+        } catch (const ERequest &) {
+            return;  // refused once the work has ended, as any bad line
+        }
+        if (!signal)
+            return;  // the next request
+        client->buffer.erase(0, lf + 1);
+        interrupt(client, signal);
+    }
+}
+
+void TWatchServer::interrupt(const std::shared_ptr<TClient> &client, int signal)
+{
+    for (const std::unique_ptr<TRunning> &r : running_)
+        if (r->client == client) {
+            r->job->Interrupt(signal);
+            return;
+        }
+    const auto queued =
+        std::find_if(queue_.begin(), queue_.end(), [&](const TQueued &q) { return q.client == client; });
+    if (queued == queue_.end())
+        return;
+    TQueued next = std::move(*queued);
+    queue_.erase(queued);
+    launch(std::move(next), signal);
+}
+
 void TWatchServer::take(const std::shared_ptr<TClient> &client, const std::string &line)
 {
+    try {
+        if (ParseInterruptLine(line))
+            return;  // its work ended as the client interrupted it
+    } catch (const ERequest &e) {
+        refuse(client, e.what(), false);
+        return;
+    }
     TWatcherRequest request;
     try {
         request = ParseWatcherRequest(line);
@@ -266,31 +322,39 @@ void TWatchServer::startNext()
         queue_.pop_front();
         if (next.client->gone)
             continue;  // hung up before its turn: nothing of it was sent
-        auto running = std::make_unique<TRunning>();
-        running->client = next.client;
-        running->console = std::make_unique<TClientConsole>(next.client);
-        TRunning *r = running.get();
-        running->job = std::make_unique<TWatchJob>(
-            next.request, shared_, start_, *running->console,
-            [this, r] {
-                if (holding_ != r)
-                    return;
-                holding_ = nullptr;
-                // From the event loop: this may run inside the job's own Start.
-                QTimer::singleShot(0, this, [this] { startNext(); });
-            },
-            [this, r](int status) { ended(r, status); });
+        launch(std::move(next), 0);
+    }
+}
+
+void TWatchServer::launch(TQueued next, int interruption)
+{
+    auto running = std::make_unique<TRunning>();
+    running->client = next.client;
+    running->console = std::make_unique<TClientConsole>(next.client);
+    TRunning *r = running.get();
+    running->job = std::make_unique<TWatchJob>(
+        next.request, shared_, start_, *running->console,
+        [this, r] {
+            if (holding_ != r)
+                return;
+            holding_ = nullptr;
+            // From the event loop: this may run inside the job's own Start.
+            QTimer::singleShot(0, this, [this] { startNext(); });
+        },
+        [this, r](int status) { ended(r, status); });
+    if (interruption)
+        r->job->Interrupt(interruption);
+    else
         holding_ = r;
-        running_.push_back(std::move(running));
-        try {
-            r->job->Start();
-        } catch (const std::exception &e) {
-            // A fault of ours, not the client's: said to both, and the watch
-            // goes on; nothing escapes into Qt's event dispatch.
-            Complain(std::string("the work of a client failed: ") + e.what());
-            r->console->Complain(std::string("the watch could not do the work: ") + e.what());
-            ended(r, 1);
-        }
+    running_.push_back(std::move(running));
+    try {
+        r->job->Start();
+    } catch (const std::exception &e) {
+        // A fault of ours, not the client's: said to both, and the watch
+        // goes on; nothing escapes into Qt's event dispatch.
+        Complain(std::string("the work of a client failed: ") + e.what());
+        r->console->Complain(std::string("the watch could not do the work: ") + e.what());
+        ended(r, 1);
     }
 }
 
@@ -319,8 +383,13 @@ void TWatchServer::ended(TRunning *r, int status)
 
 void TWatchServer::drop(const std::shared_ptr<TClient> &client)
 {
-    // Its work under way goes on to its end, unheard; its queued work is
-    // skipped when its turn comes.
+    // Its work under way stops after the command on the line, unheard (as
+    // interrupted: what was sent stays sent); its queued work is skipped
+    // when its turn comes.
+    if (!client->gone && !stopped_)
+        for (const std::unique_ptr<TRunning> &r : running_)
+            if (r->client == client)
+                r->job->Interrupt(SIGHUP);
     client->gone = true;
     client->lineTimer.stop();
     clients_.erase(std::remove(clients_.begin(), clients_.end(), client), clients_.end());

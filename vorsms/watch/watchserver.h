@@ -56,6 +56,14 @@ private:
     void serve(int fd);
     void readFrom(const std::shared_ptr<TClient> &client);
     void take(const std::shared_ptr<TClient> &client, const std::string &line);
+    // The interrupt lines at the head of what a busy client sent.
+    void takeInterrupts(const std::shared_ptr<TClient> &client);
+    // The client's work stops after the command on the line; queued, it
+    // starts interrupted, writing nothing.
+    void interrupt(const std::shared_ptr<TClient> &client, int signal);
+    // The queued work under way: the phone the work's own until it releases
+    // it, unless it starts interrupted.
+    void launch(TQueued next, int interruption);
     void startNext();
     void ended(TRunning *running, int status);
     void drop(const std::shared_ptr<TClient> &client);
