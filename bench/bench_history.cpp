@@ -54,7 +54,7 @@ TSentMessage sentMessage(int i)
     m.encoding = "gsm";
     const int parts = 1 + i % 3;
     for (int p = 0; p < parts; ++p)
-        m.parts.push_back({p + 1, (i * 3 + p) % 256, {TRecipientOutcome::TKind::Sent}});
+        m.parts.push_back({p + 1, (i * 3 + p) % 256, {TSubmitOutcome::TKind::Sent}});
     return m;
 }
 

@@ -67,7 +67,7 @@ public:
     }
 
     // The phone's answer for this entry of the report is in.
-    void OnSettled(std::function<void(std::size_t recipient, const TRecipientOutcome &outcome)> settled)
+    void OnSettled(std::function<void(std::size_t recipient, const TSubmitOutcome &outcome)> settled)
     {
         exchange_.OnSettled = std::move(settled);
     }

@@ -141,7 +141,7 @@ void TSendExchange::nextStep()
 void TSendExchange::submitted(const TCommandAnswer &a)
 {
     using E = TCommandAnswer::TEnd;
-    using K = TRecipientOutcome::TKind;
+    using K = TSubmitOutcome::TKind;
     const int reference = messageReference(a.information);
     if (reference != NoReference)
         current().reference = reference;
@@ -185,8 +185,8 @@ void TSendExchange::failWrite(const TCommandAnswer &a)
         startError_ = a.writeError;
         return;
     }
-    if (current_ >= 0 && current().kind == TRecipientOutcome::TKind::Pending) {
-        current().kind = TRecipientOutcome::TKind::WriteFailed;
+    if (current_ >= 0 && current().kind == TSubmitOutcome::TKind::Pending) {
+        current().kind = TSubmitOutcome::TKind::WriteFailed;
         current().detail = a.error;
     }
     finish(TSendReport::TEnd::WriteFailed, a.error);
@@ -211,9 +211,9 @@ void TSendExchange::finish(TSendReport::TEnd end, const std::string &detail)
 {
     if (!busy_)
         return;
-    for (TRecipientOutcome &r : report_.recipients)
-        if (r.kind == TRecipientOutcome::TKind::Pending)
-            r.kind = TRecipientOutcome::TKind::NotSent;
+    for (TSubmitOutcome &r : report_.recipients)
+        if (r.kind == TSubmitOutcome::TKind::Pending)
+            r.kind = TSubmitOutcome::TKind::NotSent;
     report_.end = end;
     report_.detail = detail;
     busy_ = false;

@@ -48,7 +48,7 @@ public:
     std::function<std::string(std::size_t recipient)> OnSubmitting;
     // The phone's answer for this entry is in (sent, refused, no prompt, no
     // answer); the entries a send ends without are in the report only.
-    std::function<void(std::size_t recipient, const TRecipientOutcome &outcome)> OnSettled;
+    std::function<void(std::size_t recipient, const TSubmitOutcome &outcome)> OnSettled;
 
     bool Busy() const { return busy_; }
     // True once the phone answered AT+CMGF=0 with OK in this send.
@@ -69,7 +69,7 @@ private:
     void submitted(const TCommandAnswer &answer);
     void failWrite(const TCommandAnswer &answer);
     void finish(TSendReport::TEnd end, const std::string &detail = {});
-    TRecipientOutcome &current() { return report_.recipients[std::size_t(current_)]; }
+    TSubmitOutcome &current() { return report_.recipients[std::size_t(current_)]; }
 
     TCommandDriver &driver_;
     TExchangeTimes times_;

@@ -17,15 +17,15 @@ bool TSendReport::AllSent() const
 {
     if (end != TEnd::Done)
         return false;
-    for (const TRecipientOutcome &r : recipients)
-        if (r.kind != TRecipientOutcome::TKind::Sent)
+    for (const TSubmitOutcome &r : recipients)
+        if (r.kind != TSubmitOutcome::TKind::Sent)
             return false;
     return true;
 }
 
-std::string DescribeOutcome(const TRecipientOutcome &outcome, const TExchangeTimes &times)
+std::string DescribeOutcome(const TSubmitOutcome &outcome, const TExchangeTimes &times)
 {
-    using K = TRecipientOutcome::TKind;
+    using K = TSubmitOutcome::TKind;
     switch (outcome.kind) {
     case K::Sent:
         return outcome.reference >= 0 ? "sent, message reference " + std::to_string(outcome.reference)
@@ -72,7 +72,7 @@ std::string DescribeFailedSend(const TSendReport &report, const TExchangeTimes &
         text = "The send was stopped before every message was sent.\n";
         break;
     }
-    for (const TRecipientOutcome &r : report.recipients)
+    for (const TSubmitOutcome &r : report.recipients)
         text += "\n\"" + r.label + "\" " + r.number + ": " + DescribeOutcome(r, times);
     return text;
 }

@@ -37,7 +37,8 @@ struct TExchangeTimes {
     TMillis afterEscape = 2000;       // ESC to the phone's final result, if any
 };
 
-struct TRecipientOutcome {
+// What became of one AT+CMGS: one part of one recipient's message.
+struct TSubmitOutcome {
     enum class TKind {
         Pending,      // not reached yet
         Sent,         // "+CMGS: <mr>" (and OK)
@@ -70,14 +71,14 @@ struct TSendReport {
     };
     TEnd end = TEnd::Done;
     std::string detail;  // the error behind a end other than Done
-    std::vector<TRecipientOutcome> recipients;
+    std::vector<TSubmitOutcome> recipients;
 
     bool AllSent() const;
 };
 
 // "sent, message reference 17", "refused by the phone: +CMS ERROR: 330
 // (SMSC address unknown)", "no answer within 60 s", ...
-std::string DescribeOutcome(const TRecipientOutcome &outcome, const TExchangeTimes &times);
+std::string DescribeOutcome(const TSubmitOutcome &outcome, const TExchangeTimes &times);
 
 // The text of the error box for a send that did not reach every recipient:
 // why it stopped, then each recipient by its label with its outcome.

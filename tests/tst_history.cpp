@@ -34,7 +34,7 @@
 
 namespace {
 
-using TKind = TRecipientOutcome::TKind;
+using TKind = TSubmitOutcome::TKind;
 
 // Local time, seconds from now, as vorsms writes it.
 std::string isoIn(int seconds)
@@ -499,7 +499,7 @@ void TestHistory::outcomesKept()
     QCOMPARE(e.state.failedPart, 2);
     QCOMPARE(QString::fromStdString(words(e)), "failed: part 2 of 2: " + why);
     // The words of the send's own line for that part.
-    TRecipientOutcome said;
+    TSubmitOutcome said;
     said.number = "333";
     said.kind = o.kind;
     said.refusal = o.refusal;

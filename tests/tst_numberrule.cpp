@@ -32,7 +32,7 @@ TSentMessage sentTo(const std::string &number, int reference)
     m.recipient = number;
     m.text = "hi";
     m.encoding = "gsm";
-    m.parts.push_back({1, reference, {TRecipientOutcome::TKind::Sent}});
+    m.parts.push_back({1, reference, {TSubmitOutcome::TKind::Sent}});
     return m;
 }
 

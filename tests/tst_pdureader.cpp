@@ -296,7 +296,7 @@ void TestPduReader::listsOutgoingAndReports()
     QCOMPARE(messages[0].kind, TInboxKind::Outgoing);
     QCOMPARE(messages[0].indexes, (QList<int>{5, 4}));
     QCOMPARE(messages[0].partsHave, 2);
-    QCOMPARE(messages[0].sender, QStringLiteral("447700900123"));
+    QCOMPARE(messages[0].peer, QStringLiteral("447700900123"));
     QCOMPARE(messages[0].text.toStdString(), whole);
 
     const QStringList block = MessageBlock(messages[1]);

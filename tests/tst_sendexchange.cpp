@@ -15,7 +15,7 @@ Q_DECLARE_METATYPE(std::vector<std::string>)
 
 namespace {
 
-using K = TRecipientOutcome::TKind;
+using K = TSubmitOutcome::TKind;
 
 const std::string Ok = "\r\nOK\r\n";
 const std::string Prompt = "\r\n> ";
@@ -68,7 +68,7 @@ std::vector<TSendStep> threeRecipients()
 QString outcomes(const TSendReport &r)
 {
     QStringList out;
-    for (const TRecipientOutcome &o : r.recipients)
+    for (const TSubmitOutcome &o : r.recipients)
         out << QString::fromStdString(o.number) + "=" + QString::number(int(o.kind)) + "/" +
                    QString::number(o.reference);
     return out.join(' ');

@@ -1,1 +1,1 @@
-vorsend_add_test(tst_textfilters SOURCES tst_textfilters.cpp LIBS smscodec LABELS codec)
+vorsend_add_test(tst_textfilters SOURCES tst_textfilters.cpp LIBS windowencoder LABELS codec)

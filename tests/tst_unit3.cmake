@@ -1,1 +1,1 @@
-vorsend_add_test(tst_unit3 SOURCES tst_unit3.cpp LIBS smscodec LABELS codec)
+vorsend_add_test(tst_unit3 SOURCES tst_unit3.cpp LIBS windowencoder LABELS codec)

@@ -63,7 +63,9 @@ QStringList listed(const QStringList &phoneArgs)
 // prints the one whose part never came.
 QStringList watched(const QStringList &phoneArgs, int count, QString *err)
 {
-    SimphoneProcess phone(QStringList{"--arrivals", INBOX_SAMPLE, "--arrival-every", "300"} + phoneArgs);
+    // The first arrival after the watch has had time to set the phone up, also on a
+    // loaded machine: one before its AT+CNMI is stored unannounced.
+    SimphoneProcess phone(QStringList{"--arrivals", INBOX_SAMPLE, "--arrival-every", "800"} + phoneArgs);
     QProcess watch;
     watch.start(QStringLiteral(VORSMS_BINARY), {"watch", "--json", "--port", phone.path()});
     if (!watch.waitForStarted())

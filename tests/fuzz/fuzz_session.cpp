@@ -56,8 +56,8 @@ TRun run(const std::vector<std::string> &answers, bool pduMode, int recipients, 
     FUZZ_CHECK(r.recipients.size() == std::size_t(recipients));
     TRun out;
     out.outcome = std::to_string(int(r.end)) + ":" + r.detail;
-    for (const TRecipientOutcome &o : r.recipients) {
-        FUZZ_CHECK(o.kind != TRecipientOutcome::TKind::Pending);
+    for (const TSubmitOutcome &o : r.recipients) {
+        FUZZ_CHECK(o.kind != TSubmitOutcome::TKind::Pending);
         out.outcome += "|" + std::to_string(int(o.kind)) + "," + std::to_string(o.reference) + "," + o.refusal.line;
     }
     // A PDU only right after its command line, and never sooner than 50 ms.

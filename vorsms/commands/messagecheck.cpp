@@ -50,9 +50,9 @@ std::vector<TAddressedMessage> EncodedMessages(const TMessageRequest &request, u
     for (const std::string &number : request.recipients) {
         TAddressedMessage m;
         m.number = number;
-        m.reference = reference++;
+        m.concatReference = reference++;
         try {
-            m.encoded = EncodeSms(utf8, request.centre, number, request.encoding, request.maxParts, m.reference);
+            m.encoded = EncodeSms(utf8, request.centre, number, request.encoding, request.maxParts, m.concatReference);
         } catch (const ESmsRefused &e) {
             // The encoder's words, with the option that changes the outcome.
             using K = ESmsRefused::TKind;

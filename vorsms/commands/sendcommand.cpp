@@ -59,9 +59,9 @@ std::vector<TSendStep> buildPlan(const std::vector<TAddressedMessage> &messages,
 
 // A part's outcome as the history keeps it: the phone's answer, and the wait
 // that ran out where none came.
-TPartOutcome partOutcome(const TRecipientOutcome &o, const TExchangeTimes &times)
+TPartOutcome partOutcome(const TSubmitOutcome &o, const TExchangeTimes &times)
 {
-    using K = TRecipientOutcome::TKind;
+    using K = TSubmitOutcome::TKind;
     TPartOutcome part;
     part.kind = o.kind;
     part.refusal = o.refusal;
@@ -76,11 +76,11 @@ const char *encodingName(TSmsEncoding e) { return e == TSmsEncoding::Ucs2 ? "ucs
 constexpr const char *Interrupted = "interrupted";
 
 // The message reference of each part, -1 for a part not sent.
-std::vector<int> references(const std::vector<TRecipientOutcome> &parts)
+std::vector<int> references(const std::vector<TSubmitOutcome> &parts)
 {
     std::vector<int> references;
-    for (const TRecipientOutcome &o : parts)
-        references.push_back(o.kind == TRecipientOutcome::TKind::Sent ? o.reference : -1);
+    for (const TSubmitOutcome &o : parts)
+        references.push_back(o.kind == TSubmitOutcome::TKind::Sent ? o.reference : -1);
     return references;
 }
 
@@ -238,17 +238,17 @@ private:
     void sayUnsent()
     {
         for (std::size_t i = 0; i < messages_.size(); ++i) {
-            TRecipientOutcome unsent;
+            TSubmitOutcome unsent;
             unsent.number = messages_[i].number;
-            unsent.kind = TRecipientOutcome::TKind::NotSent;
+            unsent.kind = TSubmitOutcome::TKind::NotSent;
             unsent.detail = Interrupted;
-            say(i, std::vector<TRecipientOutcome>(messages_[i].encoded.parts.size(), unsent));
+            say(i, std::vector<TSubmitOutcome>(messages_[i].encoded.parts.size(), unsent));
         }
     }
 
     // A message's line, once: as soon as the phone has answered for its last
     // part, or as the send ends without it.
-    void say(std::size_t message, const std::vector<TRecipientOutcome> &parts)
+    void say(std::size_t message, const std::vector<TSubmitOutcome> &parts)
     {
         if (said_[message])
             return;
@@ -279,7 +279,7 @@ private:
         recorded_.assign(messages_.size(), false);
         recordIds_.assign(messages_.size(), -1);
         phone_.Session().OnSubmitting([this](std::size_t step) { return submitting(step); });
-        phone_.Session().OnSettled([this](std::size_t step, const TRecipientOutcome &o) { settled(step, o); });
+        phone_.Session().OnSettled([this](std::size_t step, const TSubmitOutcome &o) { settled(step, o); });
         try {
             phone_.Session().Send(std::move(plan_), [this](const TSendReport &report) {
                 if (report.end == TSendReport::TEnd::ModeNoAnswer && phone_.Silent()) {
@@ -305,14 +305,14 @@ private:
 
     // Each message goes into the history once the phone has answered for its
     // last part, so a send cut short keeps what was already sent.
-    void settled(std::size_t step, const TRecipientOutcome &outcome)
+    void settled(std::size_t step, const TSubmitOutcome &outcome)
     {
         if (step >= steps_.size())
             return;
         const std::size_t message = steps_[step].message;
         outcomes_[message][steps_[step].part] = outcome;
-        for (const TRecipientOutcome &o : outcomes_[message])
-            if (o.kind == TRecipientOutcome::TKind::Pending)
+        for (const TSubmitOutcome &o : outcomes_[message])
+            if (o.kind == TSubmitOutcome::TKind::Pending)
                 return;
         say(message, outcomes_[message]);
         record(message, outcomes_[message]);
@@ -344,7 +344,7 @@ private:
         }
     }
 
-    void record(std::size_t message, const std::vector<TRecipientOutcome> &parts)
+    void record(std::size_t message, const std::vector<TSubmitOutcome> &parts)
     {
         if (!sharing_.history || recorded_[message])
             return;
@@ -381,10 +381,10 @@ private:
 
     // A send whose phone took a message, or may have, that the history could
     // not record ends with 3; one never written or refused does not count.
-    static bool mayHaveGoneOut(const std::vector<TRecipientOutcome> &parts)
+    static bool mayHaveGoneOut(const std::vector<TSubmitOutcome> &parts)
     {
-        using K = TRecipientOutcome::TKind;
-        for (const TRecipientOutcome &o : parts)
+        using K = TSubmitOutcome::TKind;
+        for (const TSubmitOutcome &o : parts)
             if (o.kind != K::NotSent && o.kind != K::Refused && o.kind != K::NoPrompt && o.kind != K::Pending)
                 return true;
         return false;
@@ -396,18 +396,18 @@ private:
         // Stopped for an interruption: what it kept from the phone said so.
         const bool interrupted = report.end == TSendReport::TEnd::Stopped || abandoned_;
         if (interrupted)
-            for (TRecipientOutcome &o : report.recipients)
-                if (o.kind == TRecipientOutcome::TKind::NotSent ||
-                    (abandoned_ && o.kind == TRecipientOutcome::TKind::Interrupted))
+            for (TSubmitOutcome &o : report.recipients)
+                if (o.kind == TSubmitOutcome::TKind::NotSent ||
+                    (abandoned_ && o.kind == TSubmitOutcome::TKind::Interrupted))
                     o.detail = Interrupted;
-        std::vector<std::vector<TRecipientOutcome>> perMessage(messages_.size());
+        std::vector<std::vector<TSubmitOutcome>> perMessage(messages_.size());
         for (std::size_t i = 0; i < messages_.size(); ++i)
             perMessage[i].resize(messages_[i].encoded.parts.size());
         for (std::size_t s = 0; s < steps_.size() && s < report.recipients.size(); ++s)
             perMessage[steps_[s].message][steps_[s].part] = report.recipients[s];
         for (std::size_t i = 0; i < messages_.size(); ++i) {
-            for (const TRecipientOutcome &o : perMessage[i])
-                anySent_ = anySent_ || o.kind == TRecipientOutcome::TKind::Sent;
+            for (const TSubmitOutcome &o : perMessage[i])
+                anySent_ = anySent_ || o.kind == TSubmitOutcome::TKind::Sent;
             say(i, perMessage[i]);  // the ones the send ended without
             wait_.Expect(messages_[i].number, references(perMessage[i]));
             // Those the interruption kept from the phone went nowhere.
@@ -530,7 +530,7 @@ private:
     TDeliveryWait wait_;
     std::unique_ptr<TClockTimer> deadline_;  // the wait for the reports, on the session's clock
     std::vector<bool> printed_;
-    std::vector<std::vector<TRecipientOutcome>> outcomes_;  // per message, per part, as the phone answered
+    std::vector<std::vector<TSubmitOutcome>> outcomes_;  // per message, per part, as the phone answered
     std::vector<bool> recorded_;                            // per message: in the history
     std::vector<std::int64_t> recordIds_;                   // per message: its row while being sent, -1 none
     bool unrecorded_ = false;                               // the history refused a record

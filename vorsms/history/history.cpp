@@ -33,11 +33,11 @@ class TSentStateOfParts {
 public:
     void Part(int number, const TPartOutcome &outcome)
     {
-        if (outcome.kind == TRecipientOutcome::TKind::Pending) {
+        if (outcome.kind == TSubmitOutcome::TKind::Pending) {
             notKnown_ = notKnown_ || !failed_;
             return;
         }
-        if (outcome.kind != TRecipientOutcome::TKind::Sent && !failed_) {
+        if (outcome.kind != TSubmitOutcome::TKind::Sent && !failed_) {
             failed_ = true;
             state_.failedPart = number;
             state_.failure = outcome;
@@ -268,7 +268,7 @@ void THistory::adoptReports(std::int64_t id, const TSentMessage &message)
                      "UPDATE reports SET message = ?1, part = ?2 WHERE message IS NULL AND reference = ?3 "
                      "AND recipient_key = ?4 AND recorded_time >= ?5");
     for (const THistoryPart &p : message.parts) {
-        if (p.reference < 0 || p.outcome.kind != TRecipientOutcome::TKind::Sent)
+        if (p.reference < 0 || p.outcome.kind != TSubmitOutcome::TKind::Sent)
             continue;
         adopt.Reset();
         adopt.Bind(1, id).Bind(2, std::int64_t(p.number)).Bind(3, std::int64_t(p.reference));

@@ -25,7 +25,7 @@ public:
 
 // What the phone answered for one part's AT+CMGS, as the send saw it.
 struct TPartOutcome {
-    TRecipientOutcome::TKind kind = TRecipientOutcome::TKind::NotSent;
+    TSubmitOutcome::TKind kind = TSubmitOutcome::TKind::NotSent;
     TFinalResult refusal;  // Refused: the phone's final result, its line when known
     TMillis waitedMs = 0;  // NoPrompt: how long the prompt was awaited; NoAnswer: the result
     std::string detail;    // WriteFailed: the error

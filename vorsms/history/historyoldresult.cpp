@@ -6,7 +6,7 @@
 
 namespace {
 
-using TKind = TRecipientOutcome::TKind;
+using TKind = TSubmitOutcome::TKind;
 using TErrorKind = TFinalResult::TKind;
 
 bool startsWith(const std::string &s, const std::string &prefix)
@@ -109,7 +109,7 @@ std::optional<TPartOutcome> describedOutcome(const std::string &text)
         outcome.waitedMs = *waited;
         times.prompt = times.result = *waited;
     }
-    TRecipientOutcome said;
+    TSubmitOutcome said;
     said.kind = outcome.kind;
     said.detail = outcome.detail;
     if (DescribeOutcome(said, times) != text)

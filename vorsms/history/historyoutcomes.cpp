@@ -4,7 +4,7 @@
 
 namespace {
 
-using TKind = TRecipientOutcome::TKind;
+using TKind = TSubmitOutcome::TKind;
 using TErrorKind = TFinalResult::TKind;
 
 // The words of the schema's CHECK constraints, in one table each way.

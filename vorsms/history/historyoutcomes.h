@@ -12,7 +12,7 @@ class TStatement;
 // A part recorded before its message is written is 'sending' (SendingWord),
 // read back as Pending: a run that never came back to it leaves it so, and
 // nobody knows whether it went out.
-const char *OutcomeWord(TRecipientOutcome::TKind kind);
+const char *OutcomeWord(TSubmitOutcome::TKind kind);
 extern const char *const SendingWord;
 // 'ok', 'error', 'cms error', 'cme error', 'other'.
 const char *ErrorKindWord(TFinalResult::TKind kind);

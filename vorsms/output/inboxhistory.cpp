@@ -9,7 +9,7 @@ void RecordInbox(THistory &history, const QList<TInboxMessage> &messages)
             continue;
         if (m.kind == TInboxKind::Received) {
             TReceivedMessage r;
-            r.sender = m.sender.toStdString();
+            r.sender = m.peer.toStdString();
             r.centre = m.centre.toStdString();
             r.centreTime = m.time.toStdString();
             r.text = m.text.toStdString();

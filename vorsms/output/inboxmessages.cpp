@@ -63,8 +63,8 @@ TInboxMessage fromPart(const TPart &p)
     m.kind = kindOf(p.pdu.type);
     m.indexes = {p.stored.index};
     m.status = p.stored.status;
-    m.sender = QString::fromStdString(p.pdu.address.text);
-    m.senderType = numberType(p.pdu.address.type);
+    m.peer = QString::fromStdString(p.pdu.address.text);
+    m.peerType = numberType(p.pdu.address.type);
     m.centre = QString::fromStdString(p.pdu.centre);
     m.time = isoTime(p.pdu.centreTimeOctets);
     m.encoding = encodingName(p.pdu.userData.coding);

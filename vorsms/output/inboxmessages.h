@@ -18,8 +18,8 @@ struct TInboxMessage {
     TInboxKind kind = TInboxKind::Received;
     QList<int> indexes;  // the storage slots, in part order
     int status = -1;     // <stat> of the first part listed
-    QString sender;      // Received: from; Outgoing and Report: to
-    QString senderType;  // international, national, alphanumeric, ...
+    QString peer;        // the other party: Received: from; Outgoing and Report: to
+    QString peerType;    // international, national, alphanumeric, ...
     QString centre;
     QString time;        // ISO 8601 with offset, "" when the stamp is not readable or absent
     QString encoding;    // gsm, ucs2, 8bit

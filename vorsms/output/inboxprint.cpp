@@ -74,7 +74,7 @@ void partsAndText(QStringList &out, const TInboxMessage &m)
 void reportLines(QStringList &out, const TInboxMessage &m)
 {
     out << QStringLiteral("report on: message reference %1").arg(m.reference);
-    out << QStringLiteral("to: %1 (%2)").arg(shown(m.sender), m.senderType);
+    out << QStringLiteral("to: %1 (%2)").arg(shown(m.peer), m.peerType);
     out << QStringLiteral("outcome: %1 (status %2: %3)")
                .arg(m.outcome)
                .arg(m.reportStatus, 2, 16, QLatin1Char('0'))
@@ -100,13 +100,13 @@ QStringList MessageBlock(const TInboxMessage &m)
     }
     switch (m.kind) {
     case TInboxKind::Received:
-        out << QStringLiteral("from: %1 (%2)").arg(shown(m.sender), m.senderType);
+        out << QStringLiteral("from: %1 (%2)").arg(shown(m.peer), m.peerType);
         out << QStringLiteral("centre: %1").arg(orNot(m.centre, "none given"));
         out << QStringLiteral("time: %1").arg(orNot(m.time, "not readable"));
         partsAndText(out, m);
         break;
     case TInboxKind::Outgoing:
-        out << QStringLiteral("to: %1 (%2)").arg(shown(m.sender), m.senderType);
+        out << QStringLiteral("to: %1 (%2)").arg(shown(m.peer), m.peerType);
         out << QStringLiteral("centre: %1").arg(orNot(m.centre, "none given"));
         partsAndText(out, m);
         break;
@@ -134,12 +134,12 @@ QString MessageJson(const TInboxMessage &m)
     o.insert(QStringLiteral("centre"), m.centre);
     o.insert(QStringLiteral("notes"), QJsonArray::fromStringList(m.notes));
     if (m.kind == TInboxKind::Received) {
-        o.insert(QStringLiteral("sender"), m.sender);
-        o.insert(QStringLiteral("sender_type"), m.senderType);
+        o.insert(QStringLiteral("sender"), m.peer);
+        o.insert(QStringLiteral("sender_type"), m.peerType);
         o.insert(QStringLiteral("time"), time(m.time));
     } else {
-        o.insert(QStringLiteral("recipient"), m.sender);
-        o.insert(QStringLiteral("recipient_type"), m.senderType);
+        o.insert(QStringLiteral("recipient"), m.peer);
+        o.insert(QStringLiteral("recipient_type"), m.peerType);
     }
     if (m.kind == TInboxKind::Report) {
         o.insert(QStringLiteral("reference"), m.reference);

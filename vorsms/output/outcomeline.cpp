@@ -6,16 +6,16 @@
 
 namespace {
 
-std::string why(const TRecipientOutcome &outcome, const TExchangeTimes &times)
+std::string why(const TSubmitOutcome &outcome, const TExchangeTimes &times)
 {
-    return outcome.kind == TRecipientOutcome::TKind::Refused ? RefusalText(outcome.refusal)
+    return outcome.kind == TSubmitOutcome::TKind::Refused ? RefusalText(outcome.refusal)
                                                              : DescribeOutcome(outcome, times);
 }
 
 // A part's outcome as the history keeps it, said as the send said it then.
 std::string why(const TPartOutcome &part)
 {
-    TRecipientOutcome outcome;
+    TSubmitOutcome outcome;
     outcome.kind = part.kind;
     outcome.refusal = part.refusal;
     outcome.detail = part.detail;
@@ -49,23 +49,23 @@ std::string RefusalText(const TFinalResult &refusal)
     return text;
 }
 
-std::string OutcomeLine(const TRecipientOutcome &outcome, const TExchangeTimes &times)
+std::string OutcomeLine(const TSubmitOutcome &outcome, const TExchangeTimes &times)
 {
-    if (outcome.kind == TRecipientOutcome::TKind::Sent)
+    if (outcome.kind == TSubmitOutcome::TKind::Sent)
         return outcome.number + (outcome.reference >= 0 ? " sent ref=" + std::to_string(outcome.reference)
                                                         : std::string(" sent"));
     return outcome.number + " failed: " + why(outcome, times);
 }
 
-std::string MessageFailure(const std::vector<TRecipientOutcome> &parts, const TExchangeTimes &times)
+std::string MessageFailure(const std::vector<TSubmitOutcome> &parts, const TExchangeTimes &times)
 {
     if (parts.size() == 1)
-        return parts.front().kind == TRecipientOutcome::TKind::Sent ? std::string() : why(parts.front(), times);
+        return parts.front().kind == TSubmitOutcome::TKind::Sent ? std::string() : why(parts.front(), times);
     std::string sentParts, sentRefs;
-    const TRecipientOutcome *failed = nullptr;
+    const TSubmitOutcome *failed = nullptr;
     std::size_t failedPart = 0;
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (parts[i].kind == TRecipientOutcome::TKind::Sent) {
+        if (parts[i].kind == TSubmitOutcome::TKind::Sent) {
             sentParts += (sentParts.empty() ? "" : ",") + std::to_string(i + 1);
             sentRefs += (sentRefs.empty() ? "" : ",") + referenceText(parts[i].reference);
         } else if (!failed) {
@@ -82,17 +82,17 @@ std::string MessageFailure(const std::vector<TRecipientOutcome> &parts, const TE
     return text;
 }
 
-std::string NotSentReason(const std::vector<TRecipientOutcome> &parts)
+std::string NotSentReason(const std::vector<TSubmitOutcome> &parts)
 {
     if (parts.empty())
         return std::string();
-    for (const TRecipientOutcome &o : parts)
-        if (o.kind != TRecipientOutcome::TKind::NotSent || o.detail.empty() || o.detail != parts.front().detail)
+    for (const TSubmitOutcome &o : parts)
+        if (o.kind != TSubmitOutcome::TKind::NotSent || o.detail.empty() || o.detail != parts.front().detail)
             return std::string();
     return parts.front().detail;
 }
 
-std::string MessageOutcomeLine(const std::string &number, const std::vector<TRecipientOutcome> &parts,
+std::string MessageOutcomeLine(const std::string &number, const std::vector<TSubmitOutcome> &parts,
                                const TExchangeTimes &times)
 {
     if (const std::string unsent = NotSentReason(parts); !unsent.empty())
@@ -103,7 +103,7 @@ std::string MessageOutcomeLine(const std::string &number, const std::vector<TRec
     if (!failure.empty())
         return number + " failed: " + failure;
     std::string refs;
-    for (const TRecipientOutcome &o : parts)
+    for (const TSubmitOutcome &o : parts)
         refs += (refs.empty() ? "" : ",") + referenceText(o.reference);
     return number + " sent " + std::to_string(parts.size()) + " parts ref=" + refs;
 }

@@ -25,20 +25,20 @@
 // the colon the phone puts after ERROR; a result without a code as it came.
 std::string RefusalText(const TFinalResult &refusal);
 
-std::string OutcomeLine(const TRecipientOutcome &outcome, const TExchangeTimes &times);
+std::string OutcomeLine(const TSubmitOutcome &outcome, const TExchangeTimes &times);
 
 // Why one recipient's message of one or more parts failed, as its line says
 // it after "failed: "; empty when every part was sent.
-std::string MessageFailure(const std::vector<TRecipientOutcome> &parts, const TExchangeTimes &times);
+std::string MessageFailure(const std::vector<TSubmitOutcome> &parts, const TExchangeTimes &times);
 
 // Why no part of the message went to the phone, where the send said why
-// (TRecipientOutcome::detail: "interrupted"); empty otherwise.
-std::string NotSentReason(const std::vector<TRecipientOutcome> &parts);
+// (TSubmitOutcome::detail: "interrupted"); empty otherwise.
+std::string NotSentReason(const std::vector<TSubmitOutcome> &parts);
 
 // One recipient's message of one or more parts, the outcome of each part in
 // order; the first part that failed is the one named; "333 not sent: WHY"
 // where NotSentReason gives one.
-std::string MessageOutcomeLine(const std::string &number, const std::vector<TRecipientOutcome> &parts,
+std::string MessageOutcomeLine(const std::string &number, const std::vector<TSubmitOutcome> &parts,
                                const TExchangeTimes &times);
 
 // The delivery line of one recipient; empty when its message was not sent.

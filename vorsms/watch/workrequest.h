@@ -25,7 +25,7 @@ struct TMessageRequest {
 // The message for one recipient, as the encoder built it.
 struct TAddressedMessage {
     std::string number;
-    unsigned char reference = 0;  // the concatenation reference its parts carry
+    unsigned char concatReference = 0;  // the concatenation reference its parts carry (TS 23.040 9.2.3.24.1)
     TEncodedMessage encoded;
 };
 
