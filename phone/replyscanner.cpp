@@ -1,8 +1,6 @@
 #include "replyscanner.h"
 
-namespace {
-
-std::string trimmed(const std::string &s)
+std::string LineWithoutEdgeBlanks(const std::string &s)
 {
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
     std::size_t b = 0, e = s.size();
@@ -12,8 +10,6 @@ std::string trimmed(const std::string &s)
         --e;
     return s.substr(b, e - b);
 }
-
-}  // namespace
 
 bool ParseFinalResult(const std::string &line, TFinalResult &result)
 {
@@ -57,7 +53,7 @@ void TReplyScanner::endLine(std::vector<TPhoneReply> &out)
     if (line_.empty())
         return;  // the LF of CR LF, the empty line before a reply, CR CR LF
     TPhoneReply r;
-    r.line = trimmed(line_);
+    r.line = LineWithoutEdgeBlanks(line_);
     line_.clear();
     if (r.line.empty())
         return;

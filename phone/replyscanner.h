@@ -55,3 +55,6 @@ private:
     std::string line_;
     bool overflow_ = false;  // the current line passed MaxLine
 };
+
+// A line without the blanks and tabs at its ends, as lines are compared.
+std::string LineWithoutEdgeBlanks(const std::string &line);

@@ -1,19 +1,10 @@
 #include "dialect.h"
 
+#include "replyscanner.h"
+
 #include <cstdlib>
 
 namespace {
-
-std::string withoutEdgeBlanks(const std::string &s)
-{
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    std::size_t b = 0, e = s.size();
-    while (b < e && blank(s[b]))
-        ++b;
-    while (e > b && blank(s[e - 1]))
-        --e;
-    return s.substr(b, e - b);
-}
 
 bool startsWith(const std::string &s, const std::string &prefix)
 {
@@ -23,7 +14,7 @@ bool startsWith(const std::string &s, const std::string &prefix)
 // "<n>" of "+CMS ERROR: <n>"; -1 when the phone gave a text (AT+CMEE=2).
 int errorNumber(const std::string &rest)
 {
-    const std::string t = withoutEdgeBlanks(rest);
+    const std::string t = LineWithoutEdgeBlanks(rest);
     if (t.empty() || t.size() > 5)
         return -1;
     for (char c : t)
@@ -49,7 +40,7 @@ bool anyMatches(const std::vector<TLinePattern> &patterns, const std::string &li
 // commas: "#QSS: 0, 3" -> "#QSS:0,3".
 std::string compact(const std::string &s)
 {
-    const std::string t = withoutEdgeBlanks(s);
+    const std::string t = LineWithoutEdgeBlanks(s);
     std::string out;
     for (std::size_t i = 0; i < t.size(); ++i) {
         const char c = t[i];
@@ -71,8 +62,8 @@ std::string compact(const std::string &s)
 bool TLinePattern::Matches(const std::string &line) const
 {
     switch (match) {
-    case TMatch::Whole: return withoutEdgeBlanks(line) == text;
-    case TMatch::Start: return startsWith(withoutEdgeBlanks(line), text);
+    case TMatch::Whole: return LineWithoutEdgeBlanks(line) == text;
+    case TMatch::Start: return startsWith(LineWithoutEdgeBlanks(line), text);
     case TMatch::Compact: return compact(line) == compact(text);
     }
     return false;
@@ -99,7 +90,7 @@ const TUnsolicitedCode *TDialect::FindUnsolicited(const std::string &line, const
 bool TDialect::ParseFinal(const std::string &raw, TFinalResult &result) const
 {
     using K = TFinalResult::TKind;
-    const std::string line = withoutEdgeBlanks(raw);
+    const std::string line = LineWithoutEdgeBlanks(raw);
     result = TFinalResult{};
     result.line = line;
     if (line == "OK") {
