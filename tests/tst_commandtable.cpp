@@ -222,6 +222,8 @@ void TestCommandTable::jsonEveryLine()
         r = RunVorsms(QStringList{"delete", "--json"} + at + QStringList{"0", "1"}, {}, env);
     } else if (command == "query") {
         r = RunVorsms(QStringList{"query", "--json"} + at + QStringList{"model"}, {}, env);
+    } else if (command == "status") {
+        r = RunVorsms(QStringList{"status", "--json"} + at, {}, env);
     } else if (command == "decode") {
         r = RunVorsms({"decode", "--json", DeliverPdu}, {}, env);
     } else if (command == "history") {

@@ -507,9 +507,9 @@ void TestVorsms::queryPrintsTheFilteredAnswer_data()
     QTest::newRow("maker, line breaks stripped") << "maker" << "^Simphone Devices$";
     QTest::newRow("model") << "model" << "^SP-100$";
     QTest::newRow("imei") << "imei" << "^353456789012348$";
-    QTest::newRow("battery, as the phone says it") << "battery" << "^\\+CBC: 0,85$";
+    QTest::newRow("battery, in words") << "battery" << "^85 %, on battery$";
     QTest::newRow("operator, between the quotes") << "operator" << "^Simnet Mobile$";
-    QTest::newRow("clock, between the quotes") << "clock" << "^\\d\\d/\\d\\d/\\d\\d,\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d$";
+    QTest::newRow("clock, ISO 8601 with its zone") << "clock" << "^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d$";
     QTest::newRow("centre, between the quotes") << "centre" << "^\\+15550100999$";
 }
 

@@ -125,9 +125,9 @@ void TestVorsmsDialects::queryPrintsOnlyTheAnswer_data()
     QTest::newRow("maker") << "maker" << "^Simphone Devices$";
     QTest::newRow("model") << "model" << "^SP-100$";
     QTest::newRow("imei") << "imei" << "^353456789012348$";
-    QTest::newRow("battery") << "battery" << "^\\+CBC: 0,85$";
+    QTest::newRow("battery") << "battery" << "^85 %, on battery$";
     QTest::newRow("operator") << "operator" << "^Simnet Mobile$";
-    QTest::newRow("clock") << "clock" << "^\\d\\d/\\d\\d/\\d\\d,\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d$";
+    QTest::newRow("clock") << "clock" << "^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d$";
     QTest::newRow("centre") << "centre" << "^\\+15550100999$";
 }
 

@@ -6,12 +6,13 @@
 #include "portscommand.h"
 #include "querycommand.h"
 #include "sendcommand.h"
+#include "statuscommand.h"
 
 const std::vector<const TCommand *> &Commands()
 {
-    static const std::vector<const TCommand *> commands{&PortsEntry, &SendEntry,  &ListEntry,
-                                                        &DeleteEntry, &WatchEntry, &QueryEntry,
-                                                        &DecodeEntry, &HistoryEntry};
+    static const std::vector<const TCommand *> commands{&PortsEntry,  &SendEntry,   &ListEntry,
+                                                        &DeleteEntry, &WatchEntry,  &QueryEntry,
+                                                        &StatusEntry, &DecodeEntry, &HistoryEntry};
     return commands;
 }
 

@@ -56,7 +56,8 @@ const TCommand QueryEntry{
     {TField::Port, TField::Json, TField::Direct, TField::Dialect, TField::Force},
     "--port DEV [--json] [--direct] [--force] ITEM",
     "print the phone's answer about ITEM: maker, model, imei,\n"
-    "battery, operator, clock or centre; with --json one object:\n"
+    "battery (\"85 %, on battery\"), operator, clock (ISO 8601, with\n"
+    "the phone's zone) or centre; with --json one object:\n"
     "{\"item\":\"model\",\"answer\":[\"the answer's lines\"]}",
     queryOperands,
     queryCheck,

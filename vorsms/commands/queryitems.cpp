@@ -1,5 +1,7 @@
 #include "queryitems.h"
 
+#include "batterycharge.h"
+#include "phoneclock.h"
 #include "textfilters.h"
 
 namespace {
@@ -10,9 +12,9 @@ const TQueryItem Items[] = {
     {"maker", "AT+GMI", F::Hard},
     {"model", "AT+GMM", F::Hard},
     {"imei", "AT+CGSN", F::Plain},
-    {"battery", "AT+CBC", F::Plain},
+    {"battery", "AT+CBC", F::Battery},
     {"operator", "AT+COPS?", F::Info},
-    {"clock", "AT+CCLK?", F::Info},
+    {"clock", "AT+CCLK?", F::Clock},
     {"centre", "AT+CSCA?", F::Info},
 };
 
@@ -47,6 +49,15 @@ std::vector<std::string> FilteredAnswer(const TQueryItem &item, const std::vecto
 {
     if (item.filter == F::Plain)
         return information;
+    if (item.filter == F::Battery || item.filter == F::Clock) {
+        for (const std::string &line : information) {
+            if (item.filter == F::Battery && ReadBattery(line).readable)
+                return {BatteryWords(ReadBattery(line))};
+            if (item.filter == F::Clock && ReadPhoneClock(line).readable)
+                return {ClockIso8601(ReadPhoneClock(line))};
+        }
+        return information;
+    }
     // The window filters the text as it arrives, line breaks and all.
     std::string text;
     for (const std::string &line : information)

@@ -2,7 +2,8 @@
 // filter vorsms gives the answer. For maker, model, operator, clock and centre
 // that is the mode the window's button sets; the window's battery and IMEI
 // buttons set none and use whatever mode the previous button left, where
-// vorsms shows those answers as they came (Plain).
+// vorsms shows the IMEI as it came (Plain), and the battery and the clock
+// in words (the window's own display of them is its own).
 #pragma once
 
 #include <string>
@@ -13,6 +14,10 @@ struct TQueryItem {
         Plain,  // the answer's lines as they came
         Hard,   // the answer without line breaks
         Info,   // between the first pair of double quotes
+        // In words, read from the answer's line (batterycharge.h,
+        // phoneclock.h); a line that cannot be read is shown as it came.
+        Battery,  // "85 %, on battery"
+        Clock,    // ISO 8601 with the phone's zone: "2026-12-17T14:34:21+01:00"
     };
     const char *name;     // "maker"
     const char *command;  // "AT+GMI"

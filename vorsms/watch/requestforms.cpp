@@ -13,6 +13,7 @@ const std::vector<TRequestForm> &RequestForms()
         {K::Query, "query", {F::Item, F::Wait}, {F::Item}},
         {K::List, "list", {F::Unread, F::Memory, F::Json, F::Quiet, F::Wait, F::History}, {}},
         {K::Delete, "delete", {F::Indexes, F::Wait}, {F::Indexes}},
+        {K::Status, "status", {F::Json, F::Wait}, {}},
     };
     return forms;
 }

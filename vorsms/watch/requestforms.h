@@ -16,10 +16,10 @@ struct TRequestForm {
     std::vector<TField> required;
 };
 
-// send, query, list, delete.
+// send, query, list, delete, status.
 const std::vector<TRequestForm> &RequestForms();
 // The form of that kind or name, or nullptr: not work a watch takes.
 const TRequestForm *FormOf(TWorkRequest::TKind kind);
 const TRequestForm *FormNamed(const std::string &name);
-// "send, query, list or delete"
+// "send, query, list, delete or status"
 std::string FormNames();

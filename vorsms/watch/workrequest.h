@@ -31,7 +31,7 @@ struct TAddressedMessage {
 
 struct TWorkRequest {
     // Every command, in the order --help lists them.
-    enum class TKind { Ports, Send, List, Delete, Watch, Query, Decode, History };
+    enum class TKind { Ports, Send, List, Delete, Watch, Query, Status, Decode, History };
     TKind kind = TKind::Send;
 
     // Handed to a watch too.
