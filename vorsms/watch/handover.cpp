@@ -89,7 +89,13 @@ private:
 // hangs up at once.
 int handOver(int fd, const TWatcherRequest &request, const std::string &port)
 {
-    const std::string wentAway = "the watch of " + port + " went away before the work ended";
+    // A send's message may have gone out before the watch went: the
+    // history tells (it records each as being sent before writing it).
+    const std::string wentAway =
+        "the watch of " + port + " went away before the work ended" +
+        (request.kind == TWatcherRequest::TKind::Send
+             ? std::string("; a message may have gone out (vorsms history says which are not known whether sent)")
+             : std::string());
     TSignalPipe caught;
     if (!sendAll(fd, WatcherRequestLine(request) + "\n")) {
         Complain("cannot hand the work to the watch of " + port + ": " + std::strerror(errno) + "; nothing was sent");
