@@ -60,10 +60,12 @@ QStringList listed(const QStringList &phoneArgs)
 }
 
 // vorsms watch until `count` messages printed (or 20 s), then SIGINT, which
-// prints the one whose part never came.
+// prints the one whose part never came. The first message arrives once the
+// watch has asked for new messages (after its clean start).
 QStringList watched(const QStringList &phoneArgs, int count, QString *err)
 {
-    SimphoneProcess phone(QStringList{"--arrivals", INBOX_SAMPLE, "--arrival-every", "300"} + phoneArgs);
+    SimphoneProcess phone(
+        QStringList{"--arrivals", INBOX_SAMPLE, "--arrival-every", "300", "--first-arrival", "1500"} + phoneArgs);
     QProcess watch;
     watch.start(QStringLiteral(VORSMS_BINARY), {"watch", "--json", "--port", phone.path()});
     if (!watch.waitForStarted())
