@@ -6,6 +6,9 @@
 namespace {
 
 constexpr char Esc = 27;  // at the prompt: cancel the command
+// How long a final before the echo is held for the echo that would make it
+// someone else's: the phone echoes at once what it reads after that answer.
+constexpr TMillis EchoGraceMs = 300;
 
 bool sameNoCase(const std::string &a, const std::string &b)
 {
@@ -120,7 +123,7 @@ void TCommandDriver::startHead()
     const TCommandRequest &r = current_->request;
     answer_ = TCommandAnswer{};
     echoSeen_ = false;
-    awaitEcho_ = resync_;
+    awaitEcho_ = resync_ || (awaitEachEcho_ && echoOn_);
     resync_ = false;
     state_ = r.body.empty() ? TState::Answer : TState::Prompt;
     if (!write(r.line + "\r"))
@@ -201,6 +204,13 @@ void TCommandDriver::takeLine(const TPhoneReply &reply)
     if (sameNoCase(reply.line, r.line)) {
         echoSeen_ = true;
         awaitEcho_ = false;
+        if (state_ == TState::Held) {
+            // What was held answered a command before this one.
+            held_ = TCommandAnswer{};
+            answer_ = TCommandAnswer{};
+            state_ = TState::Answer;
+            deadline_ = commandAt_ + r.timeout;
+        }
         return;
     }
     if (awaitEcho_ || isBodyEcho(reply.line, r))
@@ -222,11 +232,27 @@ void TCommandDriver::takeFinal(const TFinalResult &final)
         if (foreign_ > 0 && --foreign_ == 0 && state_ == TState::Foreign)
             pump();
         return;
+    case TState::Held:
+        // a later final before the echo: the one held was someone else's
+        answer_.final = final;
+        held_ = std::move(answer_);
+        answer_ = TCommandAnswer{};
+        deadline_ = clock_() + EchoGraceMs;
+        return;
     case TState::Answer:
     case TState::Prompt:
     case TState::BodyDelay:
         if (awaitEcho_)
             return;  // the end of the command given up on
+        if (state_ == TState::Answer && awaitEachEcho_ && !echoKnown_ && !echoSeen_ &&
+            current_->request.body.empty()) {
+            answer_.final = final;
+            held_ = std::move(answer_);
+            answer_ = TCommandAnswer{};
+            state_ = TState::Held;
+            deadline_ = clock_() + EchoGraceMs;
+            return;
+        }
         // for a prompting command before its body: it will not take one
         answer_.final = final;
         end(TCommandAnswer::TEnd::Final);
@@ -279,6 +305,12 @@ void TCommandDriver::OnTime()
     case TState::Cancel:
         end(TCommandAnswer::TEnd::NoPrompt);
         return;
+    case TState::Held:
+        // no echo came: the phone has echo off, and the final was ours
+        answer_ = std::move(held_);
+        held_ = TCommandAnswer{};
+        end(TCommandAnswer::TEnd::Final);
+        return;
     default:
         return;
     }
@@ -293,6 +325,16 @@ TMillis TCommandDriver::WakeAt() const
         return foreignUntil_;
     default:
         return deadline_;
+    }
+}
+
+bool TCommandDriver::WriteRaw(const std::string &bytes)
+{
+    try {
+        write_(bytes);
+        return true;
+    } catch (...) {
+        return false;
     }
 }
 
@@ -371,7 +413,7 @@ bool TCommandDriver::CancelPrompt()
 void TCommandDriver::NewLink()
 {
     scanner_.Reset();
-    echoOn_ = echoSeen_ = resync_ = awaitEcho_ = false;
+    echoOn_ = echoSeen_ = resync_ = awaitEcho_ = echoKnown_ = false;
     foreign_ = 0;
     foreignUntil_ = -1;
     awaitingPdu_ = false;
@@ -380,8 +422,10 @@ void TCommandDriver::NewLink()
 void TCommandDriver::end(TCommandAnswer::TEnd how)
 {
     // A final without the echo: the phone has echo off (ATE0), or turned it off.
-    if (how == TCommandAnswer::TEnd::Final || echoSeen_)
+    if (how == TCommandAnswer::TEnd::Final || echoSeen_) {
         echoOn_ = echoSeen_;
+        echoKnown_ = true;
+    }
     // No final came: the phone may still send one.
     if (how == TCommandAnswer::TEnd::TimedOut ||
         (how == TCommandAnswer::TEnd::NoPrompt && answer_.final.line.empty())) {

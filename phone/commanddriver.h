@@ -118,6 +118,17 @@ public:
     // A new link: a half line and the count of foreign commands are gone.
     void NewLink();
 
+    // With on, once the phone is known to echo, every command's answer
+    // starts at its own echo: what comes before it (the late answer of a
+    // command another program gave) is never taken for it. While it is not
+    // known yet, a final that comes before the command's echo is held a
+    // short while: the echo after it makes it someone else's, no echo
+    // (echo off) makes it the answer.
+    void AwaitEachEcho(bool on) { awaitEachEcho_ = on; }
+    // Bytes written outside any command (ESC at a session's start); false
+    // when the line did not take them.
+    bool WriteRaw(const std::string &bytes);
+
     // Nothing of ours on the line or queued.
     bool Idle() const { return !current_ && queue_.empty(); }
 
@@ -138,6 +149,7 @@ private:
         Prompt,     // prompting command written, "> " awaited
         BodyDelay,  // prompt seen, body due at deadline_
         Cancel,     // ESC written after a missing prompt
+        Held,       // a final before the echo, held until deadline_ (AwaitEachEcho)
     };
     struct TItem {
         TCommandRequest request;
@@ -177,6 +189,9 @@ private:
     bool echoSeen_ = false;   // the command on the line has been echoed
     bool resync_ = false;     // the previous command was given up on
     bool awaitEcho_ = false;  // drop what comes before this command's echo
+    bool awaitEachEcho_ = false;  // every command's answer starts at its echo, echo on
+    bool echoKnown_ = false;      // a command has shown whether the phone echoes
+    TCommandAnswer held_;         // in Held: the answer up to the final before the echo
     const TDialect *dialect_;
     bool awaitingPdu_ = false;  // a +CMT / +CDS header came, its PDU line is next
     bool pendingHeard_ = false;  // and listeners hear it with the PDU

@@ -159,3 +159,12 @@ void TModemSession::afterEvent()
     done_ = nullptr;
     QTimer::singleShot(0, this, [done, report = exchange_.Report()] { done(report); });
 }
+
+void TModemSession::StartClean(TMillis ms, std::function<void()> done)
+{
+    followLink();
+    driver_.AwaitEachEcho(true);
+    driver_.WriteRaw("\x1b");
+    driver_.Pause(ms, std::move(done));
+    afterEvent();
+}

@@ -102,6 +102,13 @@ public:
     // last; -1 before the first.
     int LastSentEntry() const { return exchange_.LastWritten(); }
 
+    // A session's clean start, before its first command: ESC written (a
+    // phone left at the "> " prompt ends that PDU unsent), then ms of quiet
+    // in which what the phone still had to say is read and not taken for
+    // anything; then done. From then on, with echo on, every answer starts
+    // at its command's echo.
+    void StartClean(TMillis ms, std::function<void()> done);
+
     // The unsolicited result code of this name ("+CMTI", "+CDS") each time
     // the phone sends it, until the subscription ends; ListenToAll: every
     // one the dialect routes.

@@ -77,6 +77,8 @@ private slots:
     void timeOutLetsTheNextOneGo();
     void lateAnswerStaysWithItsCommand_data();
     void lateAnswerStaysWithItsCommand();
+    void firstAnswerAfterACleanStart_data();
+    void firstAnswerAfterACleanStart();
     void foreignCommandsAreWaitedFor();
     void promptingCommand_data();
     void promptingCommand();
@@ -307,6 +309,57 @@ void TestCommandDriver::lateAnswerStaysWithItsCommand()
     QCOMPARE(line.writes.back(), std::string("AT+CGMI\r"));
     driver.Feed(second.toStdString());
     QCOMPARE(done, (QStringList{"AT+CGSN:  -> timed out", answer}));
+}
+
+// A session's first command, the phone's echo not known yet: what another
+// program's command still had to say (a late "+CMGS: 1" and OK) comes before
+// the echo and is no answer of it; with echo off, the last final within a
+// short grace is.
+void TestCommandDriver::firstAnswerAfterACleanStart_data()
+{
+    QTest::addColumn<bool>("clean");       // AwaitEachEcho(true)
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QStringList>("atOnce");      // the answers once the stream is fed
+    QTest::addColumn<QStringList>("afterGrace");  // and 300 ms later
+
+    const QByteArray late("\r\n+CMGS: 1\r\n\r\nOK\r\n");
+    QTest::newRow("echo on: the late answer before the echo is dropped")
+        << true << late + "AT+CMGF=0\r\r\nOK\r\n" << QStringList{"AT+CMGF=0:  -> OK"}
+        << QStringList{"AT+CMGF=0:  -> OK"};
+    QTest::newRow("echo on: a late refusal is not the answer")
+        << true << QByteArray("\r\n+CMS ERROR: 500\r\nAT+CMGF=0\r\r\nERROR\r\n")
+        << QStringList{"AT+CMGF=0:  -> ERROR"} << QStringList{"AT+CMGF=0:  -> ERROR"};
+    QTest::newRow("echo off: the final is the answer once no echo came")
+        << true << QByteArray("\r\nOK\r\n") << QStringList{} << QStringList{"AT+CMGF=0:  -> OK"};
+    QTest::newRow("echo off: of a late answer and its own, the last final")
+        << true << late + "\r\nERROR\r\n" << QStringList{} << QStringList{"AT+CMGF=0:  -> ERROR"};
+    QTest::newRow("no clean start: the late answer is taken at once")
+        << false << late + "AT+CMGF=0\r\r\nOK\r\n" << QStringList{"AT+CMGF=0: +CMGS: 1 -> OK"}
+        << QStringList{"AT+CMGF=0: +CMGS: 1 -> OK"};
+}
+
+void TestCommandDriver::firstAnswerAfterACleanStart()
+{
+    QFETCH(bool, clean);
+    QFETCH(QByteArray, stream);
+    QFETCH(QStringList, atOnce);
+    QFETCH(QStringList, afterGrace);
+    Line line;
+    TCommandDriver driver([&](const std::string &b) { line.writes.push_back(b); }, [&] { return line.now; });
+    driver.AwaitEachEcho(clean);
+    QStringList done;
+    TCommandRequest r;
+    r.line = "AT+CMGF=0";
+    r.done = [&](const TCommandAnswer &a) { done << answerText("AT+CMGF=0", a); };
+    driver.Queue(std::move(r));
+    driver.Feed(stream.toStdString());
+    QCOMPARE(done, atOnce);
+    line.now = 299;
+    driver.OnTime();
+    QCOMPARE(done, atOnce);
+    line.now = 300;
+    driver.OnTime();
+    QCOMPARE(done, afterGrace);
 }
 
 void TestCommandDriver::foreignCommandsAreWaitedFor()

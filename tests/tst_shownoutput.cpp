@@ -161,7 +161,9 @@ void TestShownOutput::watchShowsControlsEscaped()
 {
     Files files;
     QVERIFY(files.write(deliverPdu(Hostile)));
-    SimphoneProcess phone({"--profile", "instant", "--arrivals", files.inbox(), "--arrival-every", "300"});
+    // The message arrives once the watch has asked for new messages (after its clean start).
+    SimphoneProcess phone(
+        {"--profile", "instant", "--arrivals", files.inbox(), "--arrival-every", "300", "--first-arrival", "2500"});
     QVERIFY(!phone.path().isEmpty());
     QTemporaryDir runtime;
     QProcess watch;

@@ -187,7 +187,8 @@ void TestVorsms::sendWhenTheNetworkDoesNotAnswer()
     p.start(QStringLiteral(VORSMS_BINARY),
             {"send", "--wait=1", "--port", pty.slavePath(), "--to", "333", "--no-signature", "hello"});
     QVERIFY(p.waitForStarted());
-    QCOMPARE(pty.collectUntil([](const QByteArray &b) { return b.endsWith("\r"); }), QByteArray("AT+CMGF=0\r"));
+    // ESC first: a phone left at the prompt by a program killed there ends that PDU.
+    QCOMPARE(pty.collectUntil([](const QByteArray &b) { return b.endsWith("\r"); }), QByteArray("\x1b" "AT+CMGF=0\r"));
     pty.send("\r\nOK\r\n");
     const QByteArray submit = pty.collectUntil([](const QByteArray &b) { return b.endsWith("\r"); });
     QVERIFY2(submit.startsWith("AT+CMGS="), submit.constData());
@@ -573,7 +574,8 @@ void TestVorsms::queryAgainstAScriptedPhone()
     QProcess p;
     p.start(QStringLiteral(VORSMS_BINARY), {"query", "--wait", "1", "--port", pty.slavePath(), item});
     QVERIFY(p.waitForStarted());
-    QCOMPARE(pty.collectUntil([&](const QByteArray &b) { return b.endsWith(command); }), command);
+    // ESC before the first command: the clean start.
+    QCOMPARE(pty.collectUntil([&](const QByteArray &b) { return b.endsWith(command); }), "\x1b" + command);
     if (!reply.isEmpty())
         pty.send(reply, byteByByte);
     QVERIFY(p.waitForFinished(5000));

@@ -60,12 +60,14 @@ QStringList listed(const QStringList &phoneArgs)
 }
 
 // vorsms watch until `count` messages printed (or 20 s), then SIGINT, which
-// prints the one whose part never came.
+// prints the one whose part never came. The first message arrives once the
+// watch has asked for new messages (after its clean start).
 QStringList watched(const QStringList &phoneArgs, int count, QString *err)
 {
     // The first arrival after the watch has had time to set the phone up, also on a
     // loaded machine: one before its AT+CNMI is stored unannounced.
-    SimphoneProcess phone(QStringList{"--arrivals", INBOX_SAMPLE, "--arrival-every", "800"} + phoneArgs);
+    SimphoneProcess phone(
+        QStringList{"--arrivals", INBOX_SAMPLE, "--arrival-every", "300", "--first-arrival", "2500"} + phoneArgs);
     QProcess watch;
     watch.start(QStringLiteral(VORSMS_BINARY), {"watch", "--json", "--port", phone.path()});
     if (!watch.waitForStarted())

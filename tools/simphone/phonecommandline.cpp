@@ -65,6 +65,7 @@ void addPhoneOptions(QCommandLineParser &parser)
         valued("arrivals", "Receive the messages of <file> (inbox format) one at a time, as if from the network.",
                "file"),
         valued("arrival-every", "Wait between arrivals, and before the first (default 1000).", "ms"),
+        valued("first-arrival", "Wait before the first arrival instead (a program's start-up time).", "ms"),
         valued("prompt-delay", "Wait before the \"> \" after AT+CMGS: MS or MIN-MAX.", "ms"),
         valued("result-delay", "Wait after the Ctrl-Z before the +CMGS result: MS or MIN-MAX.", "ms"),
         valued("reply-delay", "Wait before the reply to any other command: MS or MIN-MAX.", "ms"),
@@ -164,6 +165,14 @@ bool phoneProfileFromOptions(const QCommandLineParser &parser, PhoneProfile *pro
         p.arrivalEveryMs = value("arrival-every").toInt(&ok);
         if (!ok || p.arrivalEveryMs < 1) {
             *error = QStringLiteral("--arrival-every takes milliseconds from 1, not \"%1\"").arg(value("arrival-every"));
+            return false;
+        }
+    }
+    if (set("first-arrival")) {
+        bool ok = false;
+        p.firstArrivalMs = value("first-arrival").toInt(&ok);
+        if (!ok || p.firstArrivalMs < 1) {
+            *error = QStringLiteral("--first-arrival takes milliseconds from 1, not \"%1\"").arg(value("first-arrival"));
             return false;
         }
     }

@@ -63,6 +63,7 @@ struct PhoneProfile {
     QList<InboxFileEntry> inbox;     // in memory from the start, slots 1, 2, ...
     QList<InboxFileEntry> arrivals;  // received one by one, every arrivalEveryMs
     int arrivalEveryMs = 1000;
+    int firstArrivalMs = -1;  // before the first arrival; -1: arrivalEveryMs
 
     // The phones ready when the line opens.
     static QStringList names();

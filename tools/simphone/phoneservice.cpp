@@ -40,7 +40,7 @@ PhoneService::PhoneService(PhoneProfile profile, quint32 seed, QObject *parent)
     connect(announceTimer_, &QTimer::timeout, this, &PhoneService::announce);
     if (!profile_.arrivals.isEmpty()) {
         connect(arrivalTimer_, &QTimer::timeout, this, &PhoneService::onArrivalDue);
-        arrivalTimer_->start(qMax(1, profile_.arrivalEveryMs));
+        arrivalTimer_->start(qMax(1, profile_.firstArrivalMs > 0 ? profile_.firstArrivalMs : profile_.arrivalEveryMs));
     }
     if (profile_.unsolicitedEveryMs > 0) {
         connect(idleTimer_, &QTimer::timeout, this, &PhoneService::onIdleTick);
@@ -250,6 +250,8 @@ void PhoneService::onArrivalDue()
         arrivalTimer_->stop();
         return;
     }
+    if (arrivalTimer_->interval() != qMax(1, profile_.arrivalEveryMs))
+        arrivalTimer_->setInterval(qMax(1, profile_.arrivalEveryMs));  // after the first
     const InboxFileEntry &e = profile_.arrivals[nextArrival_++];
     sendOut(engine_.receive(e.pdu, QStringLiteral("arrival %1").arg(nextArrival_)));
 }

@@ -93,14 +93,12 @@ int runHere(const TCommand &command, const TWorkRequest &request, THistory *hist
     shared.port = request.port;
     shared.history = history;
     std::unique_ptr<TWork> work;
-    bool started = true;
-    SpeakDialect(own.Phone(), request.dialect, request.quiet, [&] {
-        // Nothing under way: said, and the work ended (with 2) through the session.
-        work = command.start(request, own.Phone(), shared);
-        started = work != nullptr;
+    own.Phone().StartClean([&] {
+        SpeakDialect(own.Phone(), request.dialect, request.quiet, [&] {
+            // Nothing under way: said, and the work ended (with 2) through the session.
+            work = command.start(request, own.Phone(), shared);
+        });
     });
-    if (!started)
-        return 2;
     return QCoreApplication::exec();
 }
 

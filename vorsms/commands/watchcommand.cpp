@@ -85,8 +85,10 @@ int runWatch(const TWorkRequest &options, THistory *history)
         phone.End(1);
     };
     listen(server, options);
-    SpeakDialect(phone, options.dialect, options.quiet,
-                 [&watcher, &server] { watcher.Start([&server] { server.Ready(); }); });
+    phone.StartClean([&] {
+        SpeakDialect(phone, options.dialect, options.quiet,
+                     [&watcher, &server] { watcher.Start([&server] { server.Ready(); }); });
+    });
     const int status = QCoreApplication::exec();
     server.Stop();
     watcher.PrintIncomplete();

@@ -164,6 +164,16 @@ constexpr int EscapeAnswerMs = 300;
 
 }  // namespace
 
+void TPhoneSession::StartClean(std::function<void()> then)
+{
+    // Long enough for an ESC's answer, short beside a command's wait.
+    constexpr TMillis Quiet = 300;
+    session_.StartClean(Quiet, [alive = std::weak_ptr<bool>(alive_), then = std::move(then)] {
+        if (alive.lock())
+            then();
+    });
+}
+
 TOwnPhone::TOwnPhone(int waitSeconds)
     : session_(&port_), phone_(session_, StdConsole(), waitSeconds, [this](int status) { exit(status); })
 {

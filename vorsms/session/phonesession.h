@@ -60,6 +60,14 @@ public:
     // before the session gives up on the rest and the work ends.
     std::function<void(bool atOnce)> OnInterrupt;
 
+    // Before the work's first command on a port of its own: ESC (a phone
+    // left at the prompt by a program killed there ends that PDU unsent), a
+    // short quiet time in which what the phone still had to say (the late
+    // result of a message sent before) is read and taken for nothing; then
+    // then. Once the phone is seen to echo, every answer starts at its
+    // command's own echo.
+    void StartClean(std::function<void()> then);
+
     // The work is over with status (128 + the signal once interrupted):
     // once, after the current event, so what is said in it still comes
     // before the end. Later calls change nothing.
