@@ -3,6 +3,7 @@
 #include "decodecommand.h"
 #include "historycommand.h"
 #include "inboxcommands.h"
+#include "pincommand.h"
 #include "portscommand.h"
 #include "querycommand.h"
 #include "sendcommand.h"
@@ -11,7 +12,7 @@ const std::vector<const TCommand *> &Commands()
 {
     static const std::vector<const TCommand *> commands{&PortsEntry, &SendEntry,  &ListEntry,
                                                         &DeleteEntry, &WatchEntry, &QueryEntry,
-                                                        &DecodeEntry, &HistoryEntry};
+                                                        &DecodeEntry, &HistoryEntry, &PinEntry};
     return commands;
 }
 
