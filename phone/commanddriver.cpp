@@ -177,7 +177,8 @@ void TCommandDriver::OnReply(const TPhoneReply &reply)
         return;
     }
     const bool ours = current_ && !current_->pause;
-    const std::string command = ours ? current_->request.line : std::string();
+    static const std::string none;
+    const std::string &command = ours ? current_->request.line : none;  // no copy: it may carry a PIN
     if (const TUnsolicitedCode *code = dialect_->FindUnsolicited(reply.line, command)) {
         TUnsolicited u{LineName(reply.line), reply.line, {}};
         const bool heard = code->use == TUnsolicitedCode::TUse::Route;

@@ -19,6 +19,7 @@
 
 #include "dialects.h"
 #include "replyscanner.h"
+#include "secrettext.h"
 #include "sendplan.h"
 #include "subscription.h"
 #include "unsolicitedcodes.h"
@@ -156,6 +157,13 @@ private:
         bool pause = false;
         TMillis pauseMs = 0;
         std::function<void()> paused;
+
+        TItem() = default;
+        TItem(TItem &&) = default;
+        TItem &operator=(TItem &&) = default;
+        // The line may carry a PIN (AT+CPIN="..."): nothing of it is left
+        // in memory once the command is over.
+        ~TItem() { WipeText(request.line); }
     };
 
     void pump();

@@ -77,6 +77,7 @@ void TSendExchange::setPduMode()
         switch (a.end) {
         case E::Final:
             if (!a.Ok()) {
+                report_.modeRefusal = a.final;
                 finish(TSendReport::TEnd::ModeRefused, a.final.line);
                 return;
             }

@@ -71,6 +71,7 @@ struct TSendReport {
     };
     TEnd end = TEnd::Done;
     std::string detail;  // the error behind a end other than Done
+    TFinalResult modeRefusal;  // ModeRefused: the phone's answer to AT+CMGF=0
     std::vector<TSubmitOutcome> recipients;
 
     bool AllSent() const;

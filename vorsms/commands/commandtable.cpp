@@ -3,6 +3,7 @@
 #include "decodecommand.h"
 #include "historycommand.h"
 #include "inboxcommands.h"
+#include "pincommand.h"
 #include "portscommand.h"
 #include "querycommand.h"
 #include "sendcommand.h"
@@ -10,9 +11,9 @@
 
 const std::vector<const TCommand *> &Commands()
 {
-    static const std::vector<const TCommand *> commands{&PortsEntry,  &SendEntry,   &ListEntry,
-                                                        &DeleteEntry, &WatchEntry,  &QueryEntry,
-                                                        &StatusEntry, &DecodeEntry, &HistoryEntry};
+    static const std::vector<const TCommand *> commands{&PortsEntry,  &SendEntry,   &ListEntry,    &DeleteEntry,
+                                                        &WatchEntry,  &QueryEntry,  &StatusEntry,  &PinEntry,
+                                                        &DecodeEntry, &HistoryEntry};
     return commands;
 }
 

@@ -390,6 +390,17 @@ private:
         return false;
     }
 
+    // The phone refused the send, or a part of it, for the SIM's PIN.
+    static bool wantedPin(const TSendReport &report)
+    {
+        if (report.end == TSendReport::TEnd::ModeRefused && WantsPin(report.modeRefusal))
+            return true;
+        for (const TSubmitOutcome &o : report.recipients)
+            if (o.kind == TSubmitOutcome::TKind::Refused && WantsPin(o.refusal))
+                return true;
+        return false;
+    }
+
     int finish(TSendReport report)
     {
         const TExchangeTimes &times = phone_.Session().Times();
@@ -419,6 +430,10 @@ private:
         if (report.end != TSendReport::TEnd::Done && !interrupted)
             console_.Complain(DescribeFailedSend(report, times));
         status_ = report.AllSent() ? 0 : 1;
+        if (!interrupted && wantedPin(report)) {  // nothing goes until it is entered
+            console_.Complain(PinWantedText(sharing_.port));
+            status_ = 2;
+        }
         sent_ = true;
         if (options_.waitDelivery > 0) {
             printed_.assign(messages_.size(), false);

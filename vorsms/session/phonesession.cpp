@@ -2,6 +2,10 @@
 
 #include "phoneerrors.h"
 #include "portholders.h"
+#include "secrettext.h"
+
+#include <cstring>
+#include <strings.h>
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -89,6 +93,15 @@ bool TPhoneSession::endedSilent(const TCommandAnswer &answer)
     return true;
 }
 
+bool TPhoneSession::endedLocked(const TCommandAnswer &answer)
+{
+    if (answer.end != TCommandAnswer::TEnd::Final || !WantsPin(answer.final))
+        return false;
+    console_.Complain(PinWantedText(port_));
+    End(2);
+    return true;
+}
+
 TCommandRequest TPhoneSession::request(const std::string &command)
 {
     TCommandRequest r;
@@ -108,6 +121,8 @@ void TPhoneSession::Ask(const std::string &command, TAnswered answered)
         if (!alive.lock() || endedSilent(a))
             return;
         --asked_;
+        if (endedLocked(a))
+            return;
         const std::string problem = AnswerProblem(command, a, waitSeconds_);
         if (!problem.empty()) {
             if (a.end != TCommandAnswer::TEnd::LinkLost)  // LinkLost says that
@@ -131,6 +146,35 @@ void TPhoneSession::AskAnyAnswer(const std::string &command, TAnswered answered)
 void TPhoneSession::AskToTidy(const std::string &command, TAnswered answered)
 {
     askAny(command, std::move(answered));
+}
+
+void TPhoneSession::AskSecret(std::string &&line, const std::string &shown, TAnswered answered)
+{
+    if (!mayAsk()) {
+        WipeText(line);
+        return;
+    }
+    TCommandRequest r;
+    r.line = std::move(line);
+    WipeText(line);  // what a move of a short text leaves behind
+    r.timeout = TMillis(waitSeconds_) * 1000;
+    ++asked_;
+    r.done = [this, alive = std::weak_ptr<bool>(alive_), shown, answered = std::move(answered)](
+                 const TCommandAnswer &a) {
+        if (!alive.lock() || endedSilent(a))
+            return;
+        --asked_;
+        if (a.end == TCommandAnswer::TEnd::Final) {
+            answered(a);
+            if (alive.lock())
+                answeredAfter();
+            return;
+        }
+        if (a.end != TCommandAnswer::TEnd::LinkLost)  // LinkLost says that
+            console_.Complain(AnswerProblem(shown, a, waitSeconds_));
+        End(1);
+    };
+    session_.Ask(std::move(r));
 }
 
 void TPhoneSession::askAny(const std::string &command, TAnswered answered)
@@ -215,9 +259,36 @@ bool TOwnPhone::Open(const std::string &device, bool force)
     return true;
 }
 
-std::string AnswerProblem(const std::string &command, const TCommandAnswer &answer, int waitSeconds)
+namespace {
+
+// The command as an error names it: never the codes of AT+CPIN=, AT+CPWD=
+// or AT+CLCK= (TS 27.007 8.3, 8.4, 8.5).
+std::string shownCommand(const std::string &command)
+{
+    for (const char *secret : {"AT+CPIN=", "AT+CPWD=", "AT+CLCK="})
+        if (command.size() >= std::strlen(secret) &&
+            strncasecmp(command.c_str(), secret, std::strlen(secret)) == 0)
+            return std::string(secret, std::strlen(secret) - 1) + "=\"****\"";
+    return command;
+}
+
+}  // namespace
+
+bool WantsPin(const TFinalResult &final)
+{
+    using K = TFinalResult::TKind;
+    return (final.kind == K::CmeError && final.code == 11) || (final.kind == K::CmsError && final.code == 311);
+}
+
+std::string PinWantedText(const std::string &port)
+{
+    return "the SIM wants its PIN: vorsms pin --port " + (port.empty() ? std::string("DEV") : port);
+}
+
+std::string AnswerProblem(const std::string &shownAs, const TCommandAnswer &answer, int waitSeconds)
 {
     using E = TCommandAnswer::TEnd;
+    const std::string command = shownCommand(shownAs);
     switch (answer.end) {
     case E::Final:
         if (answer.Ok())

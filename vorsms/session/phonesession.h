@@ -36,6 +36,12 @@ public:
     // As AskAnyAnswer, for a command that puts back what the work changed
     // (the memory selected before): asked also after an interruption.
     void AskToTidy(const std::string &command, TAnswered answered);
+    // A command whose line carries a PIN or PUK (AT+CPIN="..."), answered
+    // as AskAnyAnswer: the line is taken, never copied, and wiped once the
+    // command is over (the driver's); what is said of it names shown
+    // instead ("AT+CPIN=\"****\""). The caller builds the line with room
+    // to spare (reserve) so that moving it moves its buffer.
+    void AskSecret(std::string &&line, const std::string &shown, TAnswered answered);
     // A command of the work's is under way: asked, not yet answered.
     bool Asking() const { return asked_ > 0; }
 
@@ -79,8 +85,9 @@ public:
     // there (NoPhoneText, exit 2) rather than one that failed to answer.
     // False for a phone whose line is not watched here (a watch's).
     bool Silent() const { return heard_ && !*heard_; }
-    // The port as the user named it, for NoPhoneText.
+    // The port as the user named it, for NoPhoneText and PinWantedText.
     const std::string &PortName() const { return port_; }
+    void SetPortName(const std::string &name) { port_ = name; }
     // The bytes the port announces, from now on, tell Silent.
     void WatchLine(TComPort &port, const std::string &name);
 
@@ -100,6 +107,9 @@ private:
     TCommandRequest request(const std::string &command);
     // A command unanswered on a silent line ends the work with 2, said; true then.
     bool endedSilent(const TCommandAnswer &answer);
+    // A command refused because the SIM wants its PIN ends the work with 2,
+    // said with the command that enters it; true then.
+    bool endedLocked(const TCommandAnswer &answer);
     // Whether a command may go on the line now; false once interrupted,
     // the work ended instead.
     bool mayAsk();
@@ -149,6 +159,13 @@ private:
 // with +CME ERROR: 10 (SIM not inserted)", "no answer to AT+CCLK? within
 // 10 s", the write or link error; empty for OK.
 std::string AnswerProblem(const std::string &command, const TCommandAnswer &answer, int waitSeconds);
+
+// The refusals of a command that needs the SIM while it waits for its PIN:
+// +CME ERROR: 11 (SIM PIN required, TS 27.007 9.2), +CMS ERROR: 311 (TS
+// 27.005 3.2.5).
+bool WantsPin(const TFinalResult &final);
+// "the SIM wants its PIN: vorsms pin --port /dev/ttyUSB0"
+std::string PinWantedText(const std::string &port);
 
 // "no answer from the phone on /dev/ttyUSB0: is it on, and is this its port?"
 std::string NoPhoneText(const std::string &port);

@@ -99,6 +99,14 @@ void optDialect(const std::string &v, R &r)
 void optQuiet(const std::string &, R &r) { r.quiet = true; }
 void optAllowEmpty(const std::string &, R &r) { r.message.allowEmpty = true; }
 void optForce(const std::string &, R &r) { r.force = true; }
+void optPinFile(const std::string &v, R &r)
+{
+    if (v.empty())
+        throw std::invalid_argument("--pin-file needs a FILE");
+    r.pinFile = v;
+}
+void optPuk(const std::string &, R &r) { r.puk = true; }
+void optLastTry(const std::string &, R &r) { r.lastTry = true; }
 
 // ---- a request handed to a watch -----------------------------------------
 
@@ -312,6 +320,15 @@ const std::vector<TFieldSpec> &FieldSpecs()
         {F::Force, "--force", 0, nullptr,
          "open the port even though another process holds it\n(its lock file, or an exclusive open), and say so",
          nullptr, optForce},
+        // The codes never travel: none of these is handed to a watch.
+        {F::PinFile, "--pin-file", 0, "FILE",
+         "read the code from FILE, which must be yours and\nreadable by you alone (mode 0600); default: the\n"
+         "first line of standard input", nullptr, optPinFile},
+        {F::Puk, "--puk", 0, nullptr,
+         "enter the PUK and a new PIN (two lines) for a SIM\nthat wants its PUK", nullptr, optPuk},
+        {F::LastTry, "--last-try", 0, nullptr,
+         "enter the code even when the SIM has one try left\n(a wrong PIN then asks for the PUK, a wrong PUK\n"
+         "makes the SIM useless)", nullptr, optLastTry},
         {F::Text, nullptr, 0, nullptr, nullptr, "text", nullptr, inText, outText},
         {F::Item, nullptr, 0, nullptr, nullptr, "item", nullptr, inItem, outItem},
         {F::Indexes, nullptr, 0, nullptr, nullptr, "indexes", nullptr, inIndexes, outIndexes},

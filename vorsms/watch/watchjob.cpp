@@ -26,6 +26,7 @@ TWatchJob::TWatchJob(const TWatcherRequest &request, TWatchShared shared, TStart
                  ended(status);
              })
 {
+    phone_.SetPortName(shared_.port);
 }
 
 TWatchJob::~TWatchJob() = default;

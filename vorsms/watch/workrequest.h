@@ -31,7 +31,7 @@ struct TAddressedMessage {
 
 struct TWorkRequest {
     // Every command, in the order --help lists them.
-    enum class TKind { Ports, Send, List, Delete, Watch, Query, Status, Decode, History };
+    enum class TKind { Ports, Send, List, Delete, Watch, Query, Status, Pin, Decode, History };
     TKind kind = TKind::Send;
 
     // Handed to a watch too.
@@ -59,6 +59,9 @@ struct TWorkRequest {
     std::string since;        // history: ISO 8601 date or date-time
     int limit = 20;           // history: 0 all
     std::string dialect;      // the device family, by name; empty: chosen from the phone's answers
+    std::string pinFile;      // pin: the file the code is read from; empty: standard input
+    bool puk = false;         // pin: the PUK and a new PIN, not the PIN
+    bool lastTry = false;     // pin: entered even with one try left
 
     // send: the messages as encoded when the request was checked, so the
     // run in this process encodes them once. Empty: encoded by the run.
