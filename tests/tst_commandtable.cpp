@@ -50,7 +50,7 @@ struct Argv {
 };
 
 // The option as a user gives it, with a value it accepts where it takes one.
-QStringList given(const TFieldSpec &s)
+QStringList given(const TFieldEntry &s)
 {
     QStringList args{QString::fromLatin1(s.option)};
     if (s.value)
@@ -112,7 +112,7 @@ void TestCommandTable::foreignOptionsRefused_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("complaint");
     for (const TCommand *c : Commands())
-        for (const TFieldSpec &s : FieldSpecs()) {
+        for (const TFieldEntry &s : FieldTable()) {
             if (!s.option || takes(*c, s.field))
                 continue;
             const QString name = QString::fromLatin1(c->name);
@@ -176,7 +176,7 @@ void TestCommandTable::helpNamesItsOwnOptions()
     QCOMPARE(r.code, 0);
     const QString help = r.out.join('\n');
     QVERIFY2(help.startsWith("Usage: vorsms " + command + " "), qPrintable(help));
-    for (const TFieldSpec &s : FieldSpecs()) {
+    for (const TFieldEntry &s : FieldTable()) {
         if (!s.option)
             continue;
         const QString option = QString::fromLatin1(s.option);

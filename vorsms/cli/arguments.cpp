@@ -43,17 +43,17 @@ TCommandLine ParseCommandLine(int argc, char **argv)
         }
         const bool help = name == "--help" || name == "-h";
         const bool version = name == "--version" || name == "-V";
-        const TFieldSpec *spec = help || version ? nullptr : FieldOfOption(name);
-        if (!help && !version && !spec)
+        const TFieldEntry *entry = help || version ? nullptr : FieldOfOption(name);
+        if (!help && !version && !entry)
             throw std::invalid_argument(arg.rfind("--", 0) == 0 ? "unrecognized option '" + ShownText(name) + "'"
                                                                  : "invalid option '" + ShownText(arg) + "'");
         // After the command's name an option it does not take is said as
         // such, before its value is judged.
-        if (spec && !line.name.empty())
-            if (const TCommand *command = CommandNamed(line.name); command && !takes(*command, spec->field))
-                throw std::invalid_argument(std::string(command->name) + ": " + spec->option +
+        if (entry && !line.name.empty())
+            if (const TCommand *command = CommandNamed(line.name); command && !takes(*command, entry->field))
+                throw std::invalid_argument(std::string(command->name) + ": " + entry->option +
                                             " is not an option of " + command->name);
-        if (help || version || !spec->value) {
+        if (help || version || !entry->value) {
             if (inlineValue)
                 throw std::invalid_argument("option '" + ShownText(name) + "' doesn't allow an argument");
             if (help)
@@ -61,24 +61,24 @@ TCommandLine ParseCommandLine(int argc, char **argv)
             else if (version)
                 line.version = true;
             else
-                spec->fromOption(std::string(), line.request);
+                entry->fromOption(std::string(), line.request);
         } else {
             if (!inlineValue) {
                 if (i + 1 >= argc)
                     throw std::invalid_argument("option '" + ShownText(name) + "' requires an argument");
                 value = argv[++i];
             }
-            spec->fromOption(value, line.request);
+            entry->fromOption(value, line.request);
         }
-        if (spec)
-            line.given.push_back(spec->field);
+        if (entry)
+            line.given.push_back(entry->field);
     }
     line.command = CommandNamed(line.name);
     if (line.command) {
         line.request.kind = line.command->kind;
         for (TField f : line.given)
             if (!takes(*line.command, f))
-                throw std::invalid_argument(std::string(line.command->name) + ": " + Spec(f).option +
+                throw std::invalid_argument(std::string(line.command->name) + ": " + EntryOf(f).option +
                                             " is not an option of " + line.command->name);
     }
     return line;

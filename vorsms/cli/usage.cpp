@@ -22,7 +22,7 @@ std::string synopsis(const TCommand &c) { return std::string("vorsms ") + c.name
 // "  -p, --port=DEV       the phone's ..." with its further lines under it.
 std::string optionLines(TField field)
 {
-    const TFieldSpec &s = Spec(field);
+    const TFieldEntry &s = EntryOf(field);
     std::string head = s.shortName ? std::string("  -") + s.shortName + ", " : std::string("      ");
     head += s.option;
     if (s.value)
@@ -79,7 +79,7 @@ std::string UsageText()
         out += indented(c->help, head, std::string(12, ' '));
     }
     out += "\nOptions (each command takes those 'vorsms COMMAND --help' lists):\n";
-    for (const TFieldSpec &s : FieldSpecs())
+    for (const TFieldEntry &s : FieldTable())
         if (s.option)
             out += optionLines(s.field);
     out += "  -h, --help           display this help (of one COMMAND after it) and exit\n";

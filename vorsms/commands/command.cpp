@@ -23,7 +23,7 @@ std::vector<TField> OptionsOf(const TCommand &command)
     if (const TRequestForm *form = FormOf(command))
         taken.insert(taken.end(), form->fields.begin(), form->fields.end());
     std::vector<TField> options;
-    for (const TFieldSpec &s : FieldSpecs())
+    for (const TFieldEntry &s : FieldTable())
         if (s.option && std::find(taken.begin(), taken.end(), s.field) != taken.end())
             options.push_back(s.field);
     return options;

@@ -259,10 +259,10 @@ using F = TField;
 
 }  // namespace
 
-const std::vector<TFieldSpec> &FieldSpecs()
+const std::vector<TFieldEntry> &FieldTable()
 {
     // In the order --help lists the options.
-    static const std::vector<TFieldSpec> specs{
+    static const std::vector<TFieldEntry> entries{
         {F::Port, "--port", 'p', "DEV", "the phone's serial device (/dev/ttyUSB0, /dev/pts/3)", nullptr, optPort},
         {F::Centre, "--centre", 'c', "NUMBER",
          "service centre number, digits or +digits; none: the\nphone's own", "centre", optCentre, inCentre,
@@ -333,20 +333,20 @@ const std::vector<TFieldSpec> &FieldSpecs()
         {F::Item, nullptr, 0, nullptr, nullptr, "item", nullptr, inItem, outItem},
         {F::Indexes, nullptr, 0, nullptr, nullptr, "indexes", nullptr, inIndexes, outIndexes},
     };
-    return specs;
+    return entries;
 }
 
-const TFieldSpec &Spec(TField f)
+const TFieldEntry &EntryOf(TField f)
 {
-    for (const TFieldSpec &s : FieldSpecs())
+    for (const TFieldEntry &s : FieldTable())
         if (s.field == f)
             return s;
-    throw std::logic_error("a field without its spec");
+    throw std::logic_error("a field without its entry");
 }
 
-const TFieldSpec *FieldOfOption(const std::string &name)
+const TFieldEntry *FieldOfOption(const std::string &name)
 {
-    for (const TFieldSpec &s : FieldSpecs()) {
+    for (const TFieldEntry &s : FieldTable()) {
         if (!s.option)
             continue;
         if (name == s.option || (s.shortName && name.size() == 2 && name[0] == '-' && name[1] == s.shortName))

@@ -28,7 +28,7 @@ public:
 
 class TJsonFields;
 
-struct TFieldSpec {
+struct TFieldEntry {
     TField field;
     const char *option;     // "--port"; nullptr: an operand's field, no option
     char shortName;         // 'p'; 0: none
@@ -43,10 +43,10 @@ struct TFieldSpec {
     void (*toJson)(const TWorkRequest &r, QJsonObject &o);
 };
 
-const std::vector<TFieldSpec> &FieldSpecs();
-const TFieldSpec &Spec(TField field);
+const std::vector<TFieldEntry> &FieldTable();
+const TFieldEntry &EntryOf(TField field);
 // The field whose option this is ("--port" or "-p"), or nullptr.
-const TFieldSpec *FieldOfOption(const std::string &name);
+const TFieldEntry *FieldOfOption(const std::string &name);
 
 // The members of one request object, read by type and range; every refusal
 // names its field.

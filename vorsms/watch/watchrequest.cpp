@@ -31,7 +31,7 @@ bool takes(const TRequestForm &form, const QString &key)
     if (key == QLatin1String("request"))
         return true;
     for (TField f : form.fields)
-        if (key == QLatin1String(Spec(f).json))
+        if (key == QLatin1String(EntryOf(f).json))
             return true;
     return false;
 }
@@ -63,12 +63,12 @@ TWatcherRequest ParseWatcherRequest(const std::string &line)
         if (!takes(*form, it.key()))
             RefuseRequest("unknown field '" + ShownName(it.key().toStdString()) + "' in a " + name + " request");
     for (TField f : form->required)
-        if (!fields.Has(Spec(f).json))
-            RefuseRequest(std::string("field '") + Spec(f).json + "' is required in a " + name + " request");
+        if (!fields.Has(EntryOf(f).json))
+            RefuseRequest(std::string("field '") + EntryOf(f).json + "' is required in a " + name + " request");
     TWatcherRequest r;
     r.kind = form->kind;
     for (TField f : form->fields)
-        Spec(f).fromJson(fields, r);
+        EntryOf(f).fromJson(fields, r);
     return r;
 }
 
@@ -79,7 +79,7 @@ std::string WatcherRequestLine(const TWatcherRequest &r)
         throw std::logic_error("this work is not handed to a watch");
     QJsonObject o{{"request", form->name}};
     for (TField f : form->fields)
-        Spec(f).toJson(r, o);
+        EntryOf(f).toJson(r, o);
     return compact(o);
 }
 
