@@ -6,16 +6,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace {
-
-bool takes(const TCommand &command, TField field)
-{
-    const std::vector<TField> options = OptionsOf(command);
-    return std::find(options.begin(), options.end(), field) != options.end();
-}
-
-}  // namespace
-
 TCommandLine ParseCommandLine(int argc, char **argv)
 {
     TCommandLine line;
@@ -50,7 +40,7 @@ TCommandLine ParseCommandLine(int argc, char **argv)
         // After the command's name an option it does not take is said as
         // such, before its value is judged.
         if (entry && !line.name.empty())
-            if (const TCommand *command = CommandNamed(line.name); command && !takes(*command, entry->field))
+            if (const TCommand *command = CommandNamed(line.name); command && !TakesOption(*command, entry->field))
                 throw std::invalid_argument(std::string(command->name) + ": " + entry->option +
                                             " is not an option of " + command->name);
         if (help || version || !entry->value) {
@@ -77,7 +67,7 @@ TCommandLine ParseCommandLine(int argc, char **argv)
     if (line.command) {
         line.request.kind = line.command->kind;
         for (TField f : line.given)
-            if (!takes(*line.command, f))
+            if (!TakesOption(*line.command, f))
                 throw std::invalid_argument(std::string(line.command->name) + ": " + EntryOf(f).option +
                                             " is not an option of " + line.command->name);
     }

@@ -28,12 +28,6 @@ int usageError(const std::string &complaint)
     return 2;
 }
 
-bool takes(const TCommand &command, TField field)
-{
-    const std::vector<TField> options = OptionsOf(command);
-    return std::find(options.begin(), options.end(), field) != options.end();
-}
-
 // The connection to a watch of this user's that holds the port and takes
 // work; -1 when there is none (or --direct): the work runs here.
 int watchOf(const TWorkRequest &r)
@@ -111,7 +105,7 @@ int run(TCommandLine &line)
     const TCommand &command = *line.command;
     TWorkRequest &r = line.request;
     try {
-        if (takes(command, TField::Port) && r.port.empty())
+        if (TakesOption(command, TField::Port) && r.port.empty())
             throw EUsage(std::string(command.name) + " needs --port DEV");
         command.operands(line.operands, r);
     } catch (const EUsage &e) {

@@ -28,3 +28,9 @@ std::vector<TField> OptionsOf(const TCommand &command)
             options.push_back(s.field);
     return options;
 }
+
+bool TakesOption(const TCommand &command, TField field)
+{
+    const std::vector<TField> options = OptionsOf(command);
+    return std::find(options.begin(), options.end(), field) != options.end();
+}

@@ -59,3 +59,5 @@ std::string OperandText(const std::string &operand);
 inline const TRequestForm *FormOf(const TCommand &command) { return FormOf(command.kind); }
 // Every option the command takes: its form's fields first.
 std::vector<TField> OptionsOf(const TCommand &command);
+// Whether field is among them.
+bool TakesOption(const TCommand &command, TField field);
