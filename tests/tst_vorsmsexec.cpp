@@ -113,7 +113,7 @@ private:
 // and the programs it writes there.
 class Fixture {
 public:
-    explicit Fixture(const QStringList &texts, int everyMs = 300) : phone(phoneArgs(texts, everyMs)) {}
+    explicit Fixture(const QStringList &texts, const QStringList &more = {}) : phone(phoneArgs(texts) + more) {}
 
     QStringList env() const
     {
@@ -155,18 +155,30 @@ public:
     SimphoneProcess phone;
 
 private:
-    QStringList phoneArgs(const QStringList &texts, int everyMs)
+    QStringList phoneArgs(const QStringList &texts)
     {
         QDir(dir.path()).mkdir(QStringLiteral("run"));
         QDir(dir.path()).mkdir(QStringLiteral("data"));
+        if (texts.isEmpty())
+            return {};
         QFile f(dir.filePath(QStringLiteral("arrivals.txt")));
         if (f.open(QIODevice::WriteOnly))
             for (const QString &text : texts)
                 f.write(deliverPdu(text) + '\n');
         // The first once the watch has set the phone up.
-        return {"--arrivals", f.fileName(), "--first-arrival", "3000", "--arrival-every", QString::number(everyMs)};
+        return {"--arrivals", f.fileName(), "--first-arrival", "3000", "--arrival-every", "300"};
     }
 };
+
+// Copies what it is given to files of the test's folder.
+const QString CopyingProgram = QStringLiteral("cat > \"$D/stdin\"\n"
+                                              "printf '%s' \"$VORSMS_KIND\" > \"$D/kind\"\n"
+                                              "printf '%s' \"${VORSMS_FROM-unset}\" > \"$D/from\"\n"
+                                              "printf '%s' \"${VORSMS_TO-unset}\" > \"$D/to\"\n"
+                                              "printf '%s' \"$VORSMS_TEXT\" > \"$D/text\"\n"
+                                              "printf '%s' \"$VORSMS_TIME\" > \"$D/time\"\n"
+                                              "printf '%s' \"$VORSMS_PORT\" > \"$D/port\"\n"
+                                              "echo 'said by the program'");
 
 QString handlerOf(const QList<QJsonObject> &entries, const QString &text)
 {
@@ -182,6 +194,7 @@ class TestVorsmsExec : public QObject {
     Q_OBJECT
 private slots:
     void programGetsTheMessageAsItCame();
+    void programGetsEachReport();
     void slowProgramDoesNotHoldUpReading();
     void failureIsTriedAgainAtTheNextStart_data();
     void failureIsTriedAgainAtTheNextStart();
@@ -194,14 +207,7 @@ void TestVorsmsExec::programGetsTheMessageAsItCame()
 {
     Fixture f({Tricky});
     QVERIFY(!f.phone.path().isEmpty());
-    const QString program = f.program("copy", "cat > \"$D/stdin\"\n"
-                                              "printf '%s' \"$VORSMS_KIND\" > \"$D/kind\"\n"
-                                              "printf '%s' \"$VORSMS_FROM\" > \"$D/from\"\n"
-                                              "printf '%s' \"${VORSMS_TO-unset}\" > \"$D/to\"\n"
-                                              "printf '%s' \"$VORSMS_TEXT\" > \"$D/text\"\n"
-                                              "printf '%s' \"$VORSMS_TIME\" > \"$D/time\"\n"
-                                              "printf '%s' \"$VORSMS_PORT\" > \"$D/port\"\n"
-                                              "echo 'said by the program'");
+    const QString program = f.program("copy", CopyingProgram);
     auto watch = f.watch(program, {"--json"});
     QVERIFY2(waitUntil([&] { return QFile::exists(f.path("port")); }, 15000), qPrintable(watch->err()));
     QVERIFY(waitUntil([&] { return handlerOf(f.entries(), Tricky) == "handled"; }, 5000));
@@ -227,6 +233,35 @@ void TestVorsmsExec::programGetsTheMessageAsItCame()
     QVERIFY(!QFile::exists(f.path("x")) && !QFile::exists(QDir::current().filePath("x")));
     QVERIFY(!watch->out().contains("said by the program"));
     QVERIFY(watch->says("said by the program", 2000));
+    QCOMPARE(watch->stop(), 0);
+}
+
+// A status report on a message a client sent through the watch.
+void TestVorsmsExec::programGetsEachReport()
+{
+    Fixture f({}, {"--report", "delivered"});
+    QVERIFY(!f.phone.path().isEmpty());
+    auto watch = f.watch(f.program("copy", CopyingProgram));
+    QVERIFY2(watch->says("watching", 15000), qPrintable(watch->err()));
+    const VorsmsRun sent = RunVorsms(
+        {"send", "--port", f.phone.path(), "--history", f.history(), "--no-signature", "--to", "111", "hi"}, {},
+        f.env());
+    QCOMPARE(sent.code, 0);
+    QVERIFY2(waitUntil([&] { return QFile::exists(f.path("port")); }, 10000), qPrintable(watch->err()));
+
+    const QJsonObject object = QJsonDocument::fromJson(fileBytes(f.path("stdin"))).object();
+    QCOMPARE(object.value("type").toString(), QStringLiteral("report"));
+    QCOMPARE(object.value("delivered").toBool(), true);
+    QCOMPARE(fileBytes(f.path("kind")), QByteArray("report"));
+    QCOMPARE(fileBytes(f.path("from")), QByteArray("unset"));
+    QCOMPARE(fileBytes(f.path("to")), object.value("recipient").toString().toUtf8());
+    QVERIFY(fileBytes(f.path("to")).endsWith("111"));
+    QCOMPARE(fileBytes(f.path("text")), object.value("statusText").toString().toUtf8());
+    QCOMPARE(fileBytes(f.path("time")), object.value("dischargeTime").toString().toUtf8());
+    // The sent message shows what became of its report's program.
+    QVERIFY(waitUntil([&] { return handlerOf(f.entries(), "hi") == "handled"; }, 5000));
+    const VorsmsRun text = RunVorsms({"history", "--history", f.history()}, {}, f.env());
+    QVERIFY2(text.out.value(0).endsWith("; report handled"), qPrintable(text.out.join('\n')));
     QCOMPARE(watch->stop(), 0);
 }
 

@@ -171,7 +171,7 @@ const TCommand HistoryEntry{
     "  TIME sent to NUMBER via DEV, ENCODING, N parts ref=R,...: STATE\n"
     "  TIME received from NUMBER, ENCODING, N parts\n"
     "(with ': HANDLER', or '; report HANDLER' for a sent one's\n"
-    "report, when watch --exec ran a program for it: 'handled',\n"
+    "report, when a watch ran its program for it: 'handled',\n"
     "'handler failed: exit 3', 'handler timed out', 'handler\n"
     "waiting')\n"
     "where STATE is 'delivered 2026-12-16T10:15:02+01:00', 'not\n"
