@@ -3,7 +3,8 @@
 // copy their input and variables to files, sleep, fail or hang): what it
 // gets byte for byte, reading that goes on while it runs, the order of the
 // runs, a failure and a time-out recorded and tried again at the next
-// start (three tries in all), a program that cannot run refused at once,
+// start (three tries in all), a time-out that ends what the program started
+// too, a program that cannot run refused at once,
 // and the end of the watch while one runs.
 #include "pduhex.h"
 #include "simphoneprocess.h"
@@ -198,6 +199,7 @@ private slots:
     void slowProgramDoesNotHoldUpReading();
     void failureIsTriedAgainAtTheNextStart_data();
     void failureIsTriedAgainAtTheNextStart();
+    void timeOutEndsWhatTheProgramStarted();
     void programThatCannotRunIsRefused_data();
     void programThatCannotRunIsRefused();
     void endOfTheWatchLetsTheProgramFinish();
@@ -332,6 +334,20 @@ void TestVorsmsExec::failureIsTriedAgainAtTheNextStart()
     QCOMPARE(fileBytes(f.path("runs")).count('\n'), 3);
     const VorsmsRun text = RunVorsms({"history", "--history", f.history()}, {}, f.env());
     QVERIFY2(text.out.value(0).endsWith(": " + recorded + ", given up after 3 tries"), qPrintable(text.out.join('\n')));
+}
+
+// A program past its time-out that left a child of its own behind (a curl
+// in the background): the child is ended with it.
+void TestVorsmsExec::timeOutEndsWhatTheProgramStarted()
+{
+    Fixture f({Tricky});
+    QVERIFY(!f.phone.path().isEmpty());
+    const QString program = f.program("forks", "(sleep 3; touch \"$D/survived\") &\nwait");
+    auto watch = f.watch(program, {"--exec-timeout", "1"});
+    QVERIFY2(watch->says(program + " timed out", 15000), qPrintable(watch->err()));
+    QTest::qWait(3500);
+    QVERIFY(!QFile::exists(f.path("survived")));
+    QCOMPARE(watch->stop(), 0);
 }
 
 void TestVorsmsExec::programThatCannotRunIsRefused_data()
