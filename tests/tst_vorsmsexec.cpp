@@ -2,10 +2,10 @@
 // simulated phone, with small programs the test writes (shell scripts that
 // copy their input and variables to files, sleep, fail or hang): what it
 // gets byte for byte, reading that goes on while it runs, the order of the
-// runs, a failure and a time-out recorded and tried again at the next
-// start (three tries in all), a time-out that ends what the program started
-// too, a program that cannot run refused at once,
-// and the end of the watch while one runs.
+// runs, a failure and a time-out recorded and tried again at the next start
+// (three tries in all), a time-out that ends what the program started too,
+// a program that cannot run refused at once, and the end of the watch while
+// one runs.
 #include "pduhex.h"
 #include "simphoneprocess.h"
 #include "vorsmsrun.h"
@@ -200,6 +200,7 @@ private slots:
     void failureIsTriedAgainAtTheNextStart_data();
     void failureIsTriedAgainAtTheNextStart();
     void timeOutEndsWhatTheProgramStarted();
+    void withoutHistoryAFailureIsOnlySaid();
     void programThatCannotRunIsRefused_data();
     void programThatCannotRunIsRefused();
     void endOfTheWatchLetsTheProgramFinish();
@@ -348,6 +349,26 @@ void TestVorsmsExec::timeOutEndsWhatTheProgramStarted()
     QTest::qWait(3500);
     QVERIFY(!QFile::exists(f.path("survived")));
     QCOMPARE(watch->stop(), 0);
+}
+
+// --no-history: nothing to try again from, and nothing promised.
+void TestVorsmsExec::withoutHistoryAFailureIsOnlySaid()
+{
+    Fixture f({Tricky});
+    QVERIFY(!f.phone.path().isEmpty());
+    const QString program = f.program("failing", "echo run >> \"$D/runs\"\nexit 3");
+    const QString line = "vorsms: " + program + " failed: exit 3 for the message from " + Sender +
+                         " of 2024-03-05T14:07:09+02:00\n";
+    {
+        Watch watch(f.phone.path(), f.env(), {"--no-history", "--exec", program});
+        QVERIFY2(watch.says(line, 15000), qPrintable(watch.err()));
+        QCOMPARE(watch.stop(), 0);
+    }
+    Watch again(f.phone.path(), f.env(), {"--no-history", "--exec", program});
+    QVERIFY2(again.says("watching", 15000), qPrintable(again.err()));
+    QTest::qWait(500);
+    QCOMPARE(again.stop(), 0);
+    QCOMPARE(fileBytes(f.path("runs")), QByteArray("run\n"));
 }
 
 void TestVorsmsExec::programThatCannotRunIsRefused_data()
