@@ -62,14 +62,17 @@ void TWatcher::report(const TDeliveryReport &r)
 void TWatcher::show(const QList<TInboxMessage> &messages)
 {
     printer_.Print(messages, phone_.Console());
-    if (shared_.history) {
-        try {
-            RecordInbox(*shared_.history, messages);
-        } catch (const EHistory &e) {
-            phone_.Console().Complain(e.what());
-            unrecorded_ = true;
-        }
+    if (!shared_.history) {
+        HandOnMessages(runner_, messages, shared_.port);
+        return;
     }
+    try {
+        RecordInbox(*shared_.history, messages);
+    } catch (const EHistory &e) {
+        phone_.Console().Complain(e.what());
+        unrecorded_ = true;
+    }
+    // Once recorded: the program's row is tied to the message's.
     HandOnMessages(runner_, messages, shared_.port);
 }
 
