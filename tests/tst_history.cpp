@@ -297,7 +297,7 @@ void TestHistory::newFileIsPrivate()
     QCOMPARE(mode(file(QStringLiteral("fresh/deeper"))), 0700);
     QCOMPARE(mode(file(QStringLiteral("fresh"))), 0700);
     QCOMPARE(sql(path, "PRAGMA journal_mode"), QStringLiteral("wal"));
-    QCOMPARE(sql(path, "PRAGMA user_version"), QStringLiteral("3"));
+    QCOMPARE(sql(path, "PRAGMA user_version"), QStringLiteral("4"));
 }
 
 void TestHistory::migratesTheFirstVersion()
@@ -309,7 +309,7 @@ void TestHistory::migratesTheFirstVersion()
     sqlite3_close(db);
 
     THistory h(path.toStdString());
-    QCOMPARE(sql(path, "PRAGMA user_version"), QStringLiteral("3"));
+    QCOMPARE(sql(path, "PRAGMA user_version"), QStringLiteral("4"));
     // Part 2's report comes after the upgrade: matched through the keys the
     // migration computed (the number in its international form).
     QVERIFY(h.RecordReport(report("+447700900123", 18, 0, "2026-12-16T10:00:09+01:00")));
@@ -334,7 +334,7 @@ void TestHistory::migratesWhatVersionTwoWrote()
     const QStringList before = columns(path, counts);
     QCOMPARE(before, (QStringList{"19", "16", "8", "1"}));
     { THistory h(path.toStdString()); }
-    QCOMPARE(sql(path, "PRAGMA user_version"), QStringLiteral("3"));
+    QCOMPARE(sql(path, "PRAGMA user_version"), QStringLiteral("4"));
     QCOMPARE(columns(path, counts), before);
     // The texts are read once, into the values; nothing keeps them after.
     QCOMPARE(sql(path, "SELECT count(*) FROM pragma_table_info('parts') WHERE name = 'result'"), QStringLiteral("0"));

@@ -44,13 +44,20 @@ QString references(const std::vector<int> &list)
 // 2026-12-16T10:14:58+01:00 sent to 333 via /dev/ttyUSB0, gsm, 2 parts ref=17,18: delivered ...
 QString headLine(const THistoryEntry &e)
 {
+    // What became of the program of watch --exec, when one was run for it.
+    const QString handler = e.handler.empty() ? QString()
+                            : e.kind == "sent" ? QStringLiteral("; report ") + shown(e.handler)
+                                               : QStringLiteral(": ") + shown(e.handler);
     const QString parts = e.parts == 1 ? QStringLiteral("1 part") : QStringLiteral("%1 parts").arg(e.parts);
     if (e.kind == "sent")
         return QStringLiteral("%1 sent to %2 via %3, %4, %5 ref=%6: %7")
             .arg(shown(e.time), shown(e.peer), shown(e.port), shown(e.encoding), parts, references(e.references),
-                 shown(SentStateWords(e.state, e.parts)));
+                 shown(SentStateWords(e.state, e.parts))) +
+               handler;
     return QStringLiteral("%1 received from %2, %3, %4")
-        .arg(e.time.empty() ? QStringLiteral("(no time)") : shown(e.time), shown(e.peer), shown(e.encoding), parts);
+               .arg(e.time.empty() ? QStringLiteral("(no time)") : shown(e.time), shown(e.peer), shown(e.encoding),
+                    parts) +
+           handler;
 }
 
 QJsonObject object(const THistoryEntry &e)
@@ -72,6 +79,8 @@ QJsonObject object(const THistoryEntry &e)
     o[QStringLiteral("encoding")] = q(e.encoding);
     o[QStringLiteral("parts")] = e.parts;
     o[QStringLiteral("text")] = q(e.text);
+    if (!e.handler.empty())
+        o[QStringLiteral("handler")] = q(e.handler);
     return o;
 }
 
@@ -161,13 +170,17 @@ const TCommand HistoryEntry{
     "line a message and its text indented under it:\n"
     "  TIME sent to NUMBER via DEV, ENCODING, N parts ref=R,...: STATE\n"
     "  TIME received from NUMBER, ENCODING, N parts\n"
+    "(with ': HANDLER', or '; report HANDLER' for a sent one's\n"
+    "report, when a watch ran its program for it: 'handled',\n"
+    "'handler failed: exit 3', 'handler timed out', 'handler\n"
+    "waiting')\n"
     "where STATE is 'delivered 2026-12-16T10:15:02+01:00', 'not\n"
     "delivered: WHY (status 0x41)', 'not delivered yet: WHY (status\n"
     "0x20)', 'no report yet', 'failed: WHY' or 'not known whether\n"
     "sent' (the send was cut off before the phone answered); or with --json one\n"
     "object a line: kind (sent, received), time, to, port,\n"
     "references, state (sent only), from (received only), encoding,\n"
-    "parts, text",
+    "parts, text, handler (when one ran)",
     historyOperands,
     historyCheck,
     nullptr,

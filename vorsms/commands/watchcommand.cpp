@@ -13,6 +13,7 @@
 #include "commandtable.h"
 #include "console.h"
 #include "dialectchoice.h"
+#include "handlerrunner.h"
 #include "memoryturns.h"
 #include "phonesession.h"
 #include "signalquit.h"
@@ -23,6 +24,7 @@
 #include <QCoreApplication>
 
 #include <csignal>
+#include <optional>
 
 namespace {
 
@@ -61,6 +63,16 @@ std::unique_ptr<TWork> startClientWork(const TWorkRequest &request, TPhoneSessio
 
 int runWatch(const TWorkRequest &options, THistory *history)
 {
+    // A program that cannot run is refused now, not at the first message.
+    std::string program;
+    if (!options.exec.empty()) {
+        std::string why;
+        program = THandlerRunner::Resolve(options.exec, &why);
+        if (program.empty()) {
+            Complain(why);
+            return 2;
+        }
+    }
     TOwnPhone own(options.waitSeconds);
     if (!own.Open(options.port, options.force))
         return 2;
@@ -78,6 +90,12 @@ int runWatch(const TWorkRequest &options, THistory *history)
     shared.memoryTurns = &turns;
     TWatcher watcher(phone, options, shared);
     watcher.Reports().SetMemoryTurns(&turns);
+    std::optional<THandlerRunner> runner;
+    if (!program.empty()) {
+        runner.emplace(program, options.execTimeout, history, phone.Console());
+        watcher.HandOnTo(&*runner);
+        runner->Resume(options.port);
+    }
     TWatchServer server({phone.Session(), watcher.Reports(), history, turns, options.port}, startClientWork);
     phone.OnLinkLost = [&](const EComPort &error) {
         server.LinkLost(error);
@@ -92,7 +110,12 @@ int runWatch(const TWorkRequest &options, THistory *history)
     const int status = QCoreApplication::exec();
     server.Stop();
     watcher.PrintIncomplete();
-    return status == 0 && watcher.Unrecorded() ? 3 : status;
+    // The program running is let finish within its time-out; a message
+    // whose program did not finish is tried again at the next start.
+    if (runner)
+        runner->Finish();
+    const bool unrecorded = watcher.Unrecorded() || (runner && runner->Unrecorded());
+    return status == 0 && unrecorded ? 3 : status;
 }
 
 }  // namespace
@@ -101,8 +124,8 @@ const TCommand WatchEntry{
     "watch",
     TWorkRequest::TKind::Watch,
     {TField::Port, TField::Json, TField::Wait, TField::History, TField::NoHistory, TField::Dialect, TField::Quiet,
-     TField::Force},
-    "--port DEV [--json] [--force]",
+     TField::Force, TField::Exec, TField::ExecTimeout},
+    "--port DEV [--json] [--exec PROGRAM] [--force]",
     "send AT+CNMI=2,1,0,1,0 (status reports as for send, or\n"
     "AT+CNMI=2,1,0,0,0 where the phone routes none), then print\n"
     "each new message as the phone announces it (+CMTI) and it is\n"
@@ -113,7 +136,11 @@ const TCommand WatchEntry{
     "/dev/ttyUSB0); a line for each status report, '+333 delivered\n"
     "TIME', '... not delivered: WHY (status 0x41)' or '... still\n"
     "trying: WHY (status 0x20)', or with --json the report object\n"
-    "of send (without \"to\"); messages as list prints them",
+    "of send (without \"to\"); messages as list prints them;\n"
+    "with --exec, PROGRAM run for each, one at a time in the order\n"
+    "they came, while the watch goes on reading: exit 0 is handled,\n"
+    "any other end said and recorded, and PROGRAM run for it again\n"
+    "at the next start (three tries in all)",
     watchOperands,
     nullptr,
     nullptr,

@@ -1,6 +1,7 @@
 #include "watcher.h"
 
 #include "console.h"
+#include "handoverrun.h"
 #include "history.h"
 #include "inboxhistory.h"
 #include "listingentries.h"
@@ -54,20 +55,25 @@ void TWatcher::report(const TDeliveryReport &r)
 {
     unrecorded_ = !RecordReportIfKept(shared_.history, r, phone_.Console()) || unrecorded_;
     phone_.Console().Out(options_.json ? ReportJson(std::string(), r) : ShownText(ReportLine(r)));
+    HandOnReport(runner_, r, shared_.port);
 }
 
 // What printing shows goes into the history too.
 void TWatcher::show(const QList<TInboxMessage> &messages)
 {
     printer_.Print(messages, phone_.Console());
-    if (!shared_.history)
+    if (!shared_.history) {
+        HandOnMessages(runner_, messages, shared_.port);
         return;
+    }
     try {
         RecordInbox(*shared_.history, messages);
     } catch (const EHistory &e) {
         phone_.Console().Complain(e.what());
         unrecorded_ = true;
     }
+    // Once recorded: the program's row is tied to the message's.
+    HandOnMessages(runner_, messages, shared_.port);
 }
 
 void TWatcher::newMessage(const std::string &line)

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+class THandlerRunner;
+
 class TWatcher {
 public:
     // options and phone outlive the watcher.
@@ -28,6 +30,9 @@ public:
     void Start(std::function<void()> ready);
 
     TReportRouting &Reports() { return reports_; }
+    // Each whole message and each report, once recorded, to the program of
+    // --exec; runner outlives the watcher.
+    void HandOnTo(THandlerRunner *runner) { runner_ = runner; }
     // The history refused something the watch read: its end is then 3.
     bool Unrecorded() const { return unrecorded_; }
 
@@ -53,4 +58,5 @@ private:
     std::function<void()> ready_;
     TSubscription newMessages_, delivered_;  // +CMTI and +CMT, heard while this lives
     bool unrecorded_ = false;
+    THandlerRunner *runner_ = nullptr;
 };

@@ -374,6 +374,7 @@ std::vector<THistoryEntry> THistory::List(const THistoryFilter &filter) const
             }
             e.state = state.State();
         }
+        e.handler = handlerOf(rows.Int(0), e.kind == "sent");
         out.push_back(std::move(e));
     }
     return out;

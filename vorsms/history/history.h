@@ -75,6 +75,30 @@ struct TSentState {
     std::string dischargeTime;  // Delivered: the latest part's TP-DT; NotDelivered, StillTrying: the report's
 };
 
+// What a watch hands the program it runs for a message or a report (--exec).
+struct THandlerJob {
+    std::int64_t id = 0;  // its row in the history; 0: not recorded
+    enum class TKind { Message, Report } kind = TKind::Message;
+    std::string port;
+    std::string peer;   // a message: its sender; a report: the recipient of the message it is on
+    std::string time;   // a message: the centre's time; a report: its discharge time
+    std::string text;   // a message: its text; a report: its status in words
+    std::string input;  // the JSON object on the program's standard input, one line
+    int tries = 0;      // runs that ended before this one
+};
+
+// How the program's run ended.
+struct THandlerEnd {
+    enum class TKind { Handled, Exit, Signal, TimedOut, NotStarted };
+    TKind kind = TKind::Handled;
+    int exitCode = 0;  // Exit: the status it ended with
+};
+
+// The handler's state as `vorsms history` says it: "handled", "handler
+// failed: exit 3", "handler timed out", "handler waiting"; after the last
+// try ", given up after 3 tries". Empty: no program was run for it.
+std::string HandlerWords(const std::string &state, int exitCode, int tries, int mostTries);
+
 // One line of `vorsms history`, newest first.
 struct THistoryEntry {
     std::string kind;      // "sent" or "received"
@@ -86,6 +110,9 @@ struct THistoryEntry {
     int parts = 1;
     TSentState state;             // sent only
     std::vector<int> references;  // sent: TP-MR of each part, -1 where none
+    // What became of the program run for it (received) or for the newest
+    // report on it (sent), in HandlerWords; empty when none was run.
+    std::string handler;
 };
 
 struct THistoryFilter {
@@ -144,10 +171,24 @@ public:
 
     std::vector<THistoryEntry> List(const THistoryFilter &filter) const;
 
+    // The program a watch runs for each message and report (--exec), at most
+    // this many tries for one (historyhandlers.cpp).
+    static constexpr int MostHandlerTries = 3;
+    // The job as waiting, before its program starts: tied to the received
+    // message recorded with its sender, time and text, or to the newest
+    // report recorded with its values. Its id; 0 when the message already
+    // has one (handed on before: never twice).
+    std::int64_t RecordHandlerWaiting(const THandlerJob &job, const TDeliveryReport *report);
+    // How the try ended; one more try counted.
+    void RecordHandlerEnd(std::int64_t id, const THandlerEnd &end);
+    // The jobs of this port not yet handled with tries left, oldest first.
+    std::vector<THandlerJob> OpenHandlers(const std::string &port) const;
+
 private:
     void openToRead();
     std::int64_t insertSent(const TSentMessage &message, bool sending);
     void adoptReports(std::int64_t id, const TSentMessage &message);
+    std::string handlerOf(std::int64_t message, bool sent) const;
 
     std::string path_;
     sqlite3 *db_ = nullptr;

@@ -80,9 +80,34 @@ ALTER TABLE parts DROP COLUMN result;
 PRAGMA user_version = 3;
 )sql";
 
+// What became of the program the watch runs for each message and report
+// (--exec): one row each, written before the program starts, so a run
+// killed meanwhile leaves it waiting for the next start. What the program
+// is handed is kept as it was handed, for the next tries.
+const char *const VersionFour = R"sql(
+CREATE TABLE handlers(
+  id INTEGER PRIMARY KEY,
+  message INTEGER UNIQUE REFERENCES messages(id),
+  report INTEGER UNIQUE REFERENCES reports(id),
+  kind TEXT NOT NULL CHECK (kind IN ('message', 'report')),
+  recorded TEXT NOT NULL,
+  port TEXT NOT NULL,
+  peer TEXT NOT NULL,
+  time TEXT NOT NULL,
+  text TEXT NOT NULL,
+  input TEXT NOT NULL,
+  state TEXT NOT NULL CHECK (state IN ('waiting', 'handled', 'exit', 'signal', 'timed out', 'not started')),
+  exit_code INTEGER,
+  tries INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX handlers_open ON handlers(port, id) WHERE state <> 'handled';
+PRAGMA user_version = 4;
+)sql";
+
 void versionOne(sqlite3 *db, const std::string &path) { Exec(db, path, VersionOne); }
 
 void versionTwo(sqlite3 *db, const std::string &path) { Exec(db, path, VersionTwo); }
+
+void versionFour(sqlite3 *db, const std::string &path) { Exec(db, path, VersionFour); }
 
 // Every part's result text, then each one's values: read first, so the
 // updates never meet the rows still being read.
@@ -116,7 +141,7 @@ void versionThree(sqlite3 *db, const std::string &path)
 
 // The step from version n - 1 to n is Steps[n - 1].
 using TStep = void (*)(sqlite3 *db, const std::string &path);
-const TStep Steps[] = {versionOne, versionTwo, versionThree};
+const TStep Steps[] = {versionOne, versionTwo, versionThree, versionFour};
 static_assert(sizeof Steps / sizeof Steps[0] == HistorySchemaVersion, "one step per version");
 
 std::string textArgument(sqlite3_value *value)

@@ -12,8 +12,10 @@ struct sqlite3;
 // values (historyoutcomes.h) instead of the result in words; the words of a
 // file of version 1 or 2 are read into them (historyoldresult.h), and a text
 // that reads as no known outcome is kept whole in detail, as outcome
-// 'refused' with error_kind 'other', whose words are that text.
-constexpr int HistorySchemaVersion = 3;
+// 'refused' with error_kind 'other', whose words are that text. Version 4:
+// the handlers table, what became of the program a watch runs for each
+// message and report (--exec); the rows before it had none.
+constexpr int HistorySchemaVersion = 4;
 
 // "VorS": tells the history from other SQLite files (PRAGMA application_id).
 constexpr int HistoryApplicationId = 0x566F7253;

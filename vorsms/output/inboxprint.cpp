@@ -119,7 +119,7 @@ QStringList MessageBlock(const TInboxMessage &m)
     return out;
 }
 
-QString MessageJson(const TInboxMessage &m)
+QJsonObject MessageObject(const TInboxMessage &m)
 {
     QJsonObject o;
     o.insert(QStringLiteral("indexes"), jsonNumbers(m.indexes));
@@ -128,7 +128,7 @@ QString MessageJson(const TInboxMessage &m)
     if (!m.error.isEmpty()) {
         o.insert(QStringLiteral("error"), m.error);
         o.insert(QStringLiteral("pdu"), m.pdu);
-        return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+        return o;
     }
     o.insert(QStringLiteral("kind"), kindName(m.kind));
     o.insert(QStringLiteral("centre"), m.centre);
@@ -150,12 +150,17 @@ QString MessageJson(const TInboxMessage &m)
         o.insert(QStringLiteral("discharged"), time(m.discharged));
         if (!m.text.isEmpty())
             o.insert(QStringLiteral("text"), m.text);
-        return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+        return o;
     }
     o.insert(QStringLiteral("encoding"), m.encoding);
     o.insert(QStringLiteral("parts"),
              QJsonObject{{QStringLiteral("have"), m.partsHave}, {QStringLiteral("total"), m.partsTotal}});
     o.insert(QStringLiteral("missing"), jsonNumbers(m.missing));
     o.insert(QStringLiteral("text"), m.text);
-    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+    return o;
+}
+
+QString MessageJson(const TInboxMessage &m)
+{
+    return QString::fromUtf8(QJsonDocument(MessageObject(m)).toJson(QJsonDocument::Compact));
 }

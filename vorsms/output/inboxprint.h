@@ -4,6 +4,7 @@
 
 #include "inboxmessages.h"
 
+#include <QJsonObject>
 #include <QStringList>
 
 // Received: index / status / from / centre / time / encoding / parts / text.
@@ -24,3 +25,4 @@ QStringList MessageBlock(const TInboxMessage &message);
 //             "status_value", "status_words", "submitted", "discharged" [, "text"].
 // An unreadable entry: "indexes", "status", "error", "pdu".
 QString MessageJson(const TInboxMessage &message);
+QJsonObject MessageObject(const TInboxMessage &message);

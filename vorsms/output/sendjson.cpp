@@ -33,7 +33,7 @@ std::string NotSentJson(const std::string &number, const std::vector<int> &refer
         {"type", "send"}, {"to", q(number)}, {"result", "not sent"}, {"error", q(why)}, {"references", refs}});
 }
 
-std::string ReportJson(const std::string &to, const TDeliveryReport &r)
+QJsonObject ReportObject(const std::string &to, const TDeliveryReport &r)
 {
     QJsonObject o{{"type", "report"},
                   {"recipient", q(r.recipient)},
@@ -46,8 +46,10 @@ std::string ReportJson(const std::string &to, const TDeliveryReport &r)
                   {"dischargeTime", q(r.dischargeTime)}};
     if (!to.empty())
         o.insert("to", q(to));
-    return compact(o);
+    return o;
 }
+
+std::string ReportJson(const std::string &to, const TDeliveryReport &r) { return compact(ReportObject(to, r)); }
 
 std::string DeliveryJson(const std::string &number, const TDeliveryVerdict &v, int waitedSeconds)
 {

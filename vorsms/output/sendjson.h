@@ -14,6 +14,8 @@
 #include "deliverywait.h"
 #include "history.h"
 
+#include <QJsonObject>
+
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@ std::string SendJson(const std::string &number, const std::vector<int> &referenc
 std::string NotSentJson(const std::string &number, const std::vector<int> &references, const std::string &why);
 // to: the recipient whose message it belongs to, "" when none awaits it.
 std::string ReportJson(const std::string &to, const TDeliveryReport &report);
+QJsonObject ReportObject(const std::string &to, const TDeliveryReport &report);
 std::string DeliveryJson(const std::string &number, const TDeliveryVerdict &verdict, int waitedSeconds);
 // The wait for the reports ended for why (NoReportLine).
 std::string NoReportJson(const std::string &number, const std::string &why);

@@ -107,6 +107,13 @@ void optPinFile(const std::string &v, R &r)
 }
 void optPuk(const std::string &, R &r) { r.puk = true; }
 void optLastTry(const std::string &, R &r) { r.lastTry = true; }
+void optExec(const std::string &v, R &r)
+{
+    if (v.empty())
+        throw std::invalid_argument("--exec needs a PROGRAM");
+    r.exec = v;
+}
+void optExecTimeout(const std::string &v, R &r) { r.execTimeout = seconds(v, "--exec-timeout"); }
 
 // ---- a request handed to a watch -----------------------------------------
 
@@ -329,6 +336,12 @@ const std::vector<TFieldEntry> &FieldTable()
         {F::LastTry, "--last-try", 0, nullptr,
          "enter the code even when the SIM has one try left\n(a wrong PIN then asks for the PUK, a wrong PUK\n"
          "makes the SIM useless)", nullptr, optLastTry},
+        {F::Exec, "--exec", 0, "PROGRAM",
+         "run PROGRAM (a path, no shell) for each message and\nstatus report: its JSON object on standard input,\n"
+         "VORSMS_KIND, VORSMS_FROM or VORSMS_TO, VORSMS_TEXT,\nVORSMS_TIME and VORSMS_PORT set",
+         nullptr, optExec},
+        {F::ExecTimeout, "--exec-timeout", 0, "SECONDS",
+         "end a run of PROGRAM after SECONDS (default 60)", nullptr, optExecTimeout},
         {F::Text, nullptr, 0, nullptr, nullptr, "text", nullptr, inText, outText},
         {F::Item, nullptr, 0, nullptr, nullptr, "item", nullptr, inItem, outItem},
         {F::Indexes, nullptr, 0, nullptr, nullptr, "indexes", nullptr, inIndexes, outIndexes},
