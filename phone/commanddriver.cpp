@@ -61,6 +61,11 @@ TSubscription TCommandDriver::ListenToAll(TListener listener)
     return listeners_.Add(std::move(listener));
 }
 
+TSubscription TCommandDriver::ListenToStrayFinals(TFinalListener listener)
+{
+    return strayFinals_.Add(std::move(listener));
+}
+
 void TCommandDriver::Queue(TCommandRequest request)
 {
     TItem item;
@@ -230,8 +235,12 @@ void TCommandDriver::takeFinal(const TFinalResult &final)
     case TState::Pausing:
     case TState::Foreign:
         // the end of someone else's command
-        if (foreign_ > 0 && --foreign_ == 0 && state_ == TState::Foreign)
-            pump();
+        if (foreign_ > 0) {
+            if (--foreign_ == 0 && state_ == TState::Foreign)
+                pump();
+            return;
+        }
+        strayFinals_.Notify(final);
         return;
     case TState::Held:
         // a later final before the echo: the one held was someone else's

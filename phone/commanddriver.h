@@ -140,6 +140,11 @@ public:
     [[nodiscard]] TSubscription Listen(const std::string &name, TListener listener);
     // Every unsolicited result code the dialect routes, whatever its name.
     [[nodiscard]] TSubscription ListenToAll(TListener listener);
+    // A final result code that ends no command, ours or someone else's: a
+    // network's late refusal after the OK (+CME ERROR: 132 after AT+CUSD),
+    // heard until the subscription ends.
+    using TFinalListener = std::function<void(const TFinalResult &final)>;
+    [[nodiscard]] TSubscription ListenToStrayFinals(TFinalListener listener);
 
 private:
     enum class TState {
@@ -205,4 +210,5 @@ private:
     bool pendingHeard_ = false;  // and listeners hear it with the PDU
     TUnsolicited pending_;
     TSubscribers<void(const TUnsolicited &)> listeners_;
+    TSubscribers<void(const TFinalResult &)> strayFinals_;
 };

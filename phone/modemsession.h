@@ -120,6 +120,11 @@ public:
     {
         return driver_.ListenToAll(std::move(listener));
     }
+    // A final result code that ends no command (TCommandDriver's).
+    [[nodiscard]] TSubscription ListenToStrayFinals(TCommandDriver::TFinalListener listener)
+    {
+        return driver_.ListenToStrayFinals(std::move(listener));
+    }
 
     // How the phone's lines are read: the generic dialect until another is
     // given (one of dialects.h, or any that lives longer than the session).

@@ -105,6 +105,10 @@ const TMeaning CmeErrors[] = {
     {31, "network timeout"},
     {32, "network not allowed, emergency calls only"},
     {100, "unknown"},
+    // GPRS and USSD refusals (TS 27.007 9.2.2): a network's answer to AT+CUSD
+    {132, "service option not supported"},
+    {133, "requested service option not subscribed"},
+    {134, "service option temporarily out of order"},
 };
 
 template <std::size_t N>

@@ -80,6 +80,7 @@ private slots:
     void firstAnswerAfterACleanStart_data();
     void firstAnswerAfterACleanStart();
     void foreignCommandsAreWaitedFor();
+    void strayFinalsHeard();
     void promptingCommand_data();
     void promptingCommand();
     void linkLostEndsEveryCommand();
@@ -388,6 +389,36 @@ void TestCommandDriver::foreignCommandsAreWaitedFor()
     quiet.now = 3000;
     other.OnTime();
     QCOMPARE(quiet.writes, std::vector<std::string>{"AT\r"});
+}
+
+// A final that ends no command (a network's refusal after the OK of
+// AT+CUSD) is heard; the final of our command or of a foreign one is not.
+void TestCommandDriver::strayFinalsHeard()
+{
+    Line line;
+    TCommandDriver driver([&](const std::string &b) { line.writes.push_back(b); }, [&] { return line.now; });
+    QStringList strays;
+    TSubscription heard = driver.ListenToStrayFinals(
+        [&](const TFinalResult &f) { strays << QString::fromStdString(f.line) + "/" + QString::number(f.code); });
+    QStringList answers;
+    TCommandRequest r;
+    r.line = "AT+CUSD=1,\"*100#\",15";
+    r.done = [&](const TCommandAnswer &a) { answers << answerText("AT+CUSD", a); };
+    driver.Queue(std::move(r));
+    driver.Feed("AT+CUSD=1,\"*100#\",15\r\r\nOK\r\n");
+    QCOMPARE(answers, QStringList{"AT+CUSD:  -> OK"});
+    QVERIFY(strays.isEmpty());
+    driver.Feed("\r\n+CME ERROR: 132\r\n");
+    QCOMPARE(strays, QStringList{"+CME ERROR: 132/132"});
+
+    driver.ForeignCommandWritten();
+    driver.Feed("\r\nERROR\r\n");  // the foreign command's own
+    QCOMPARE(strays.size(), 1);
+    driver.Feed("\r\nERROR\r\n");
+    QCOMPARE(strays.size(), 2);
+    heard.End();
+    driver.Feed("\r\nERROR\r\n");
+    QCOMPARE(strays.size(), 2);
 }
 
 void TestCommandDriver::promptingCommand_data()

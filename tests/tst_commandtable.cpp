@@ -224,6 +224,8 @@ void TestCommandTable::jsonEveryLine()
         r = RunVorsms(QStringList{"query", "--json"} + at + QStringList{"model"}, {}, env);
     } else if (command == "status") {
         r = RunVorsms(QStringList{"status", "--json"} + at, {}, env);
+    } else if (command == "ussd") {
+        r = RunVorsms(QStringList{"ussd", "--json"} + at + QStringList{"*100#"}, {}, env);
     } else if (command == "decode") {
         r = RunVorsms({"decode", "--json", DeliverPdu}, {}, env);
     } else if (command == "history") {

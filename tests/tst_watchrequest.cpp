@@ -231,7 +231,7 @@ void TestWatchRequest::refusesRequests_data()
     row("request missing", R"({"to":["333"],"text":"Hi"})", "field 'request' is missing");
     row("request not a string", R"({"request":1})", "field 'request' must be a string");
     row("request null", R"({"request":null})", "field 'request' must be a string");
-    row("unknown request", R"({"request":"dial"})", "unknown request 'dial': give send, query, list, delete or status");
+    row("unknown request", R"({"request":"dial"})", "unknown request 'dial': give send, query, list, delete, status or ussd");
     row("unknown request quoted short and readable", R"({"request":"AT\r)" + std::string(60, 'x') + R"("})",
         ("unknown request 'AT\\x0d" + std::string(37, 'x') + "\u2026'").c_str());
     row("delete without indexes", R"({"request":"delete"})", "field 'indexes' is required in a delete request");

@@ -25,7 +25,8 @@ bool sameRequest(const TWatcherRequest &a, const TWatcherRequest &b)
            m.signature == n.signature && m.encoding == n.encoding && m.maxParts == n.maxParts &&
            a.waitSeconds == b.waitSeconds && a.waitDelivery == b.waitDelivery && a.item == b.item &&
            a.unreadOnly == b.unreadOnly && a.memory == b.memory && a.json == b.json && a.quiet == b.quiet &&
-           a.keepHistory == b.keepHistory && a.historyPath == b.historyPath && a.indexes == b.indexes;
+           a.keepHistory == b.keepHistory && a.historyPath == b.historyPath && a.indexes == b.indexes &&
+           a.ussd.code == b.ussd.code && a.ussd.reply == b.ussd.reply && a.ussd.cancel == b.ussd.cancel;
 }
 
 void checkRanges(const TWatcherRequest &r)
@@ -35,6 +36,7 @@ void checkRanges(const TWatcherRequest &r)
     const TMessageRequest &m = r.message;
     FUZZ_CHECK(m.maxParts >= 1 && m.maxParts <= 255);
     FUZZ_CHECK(m.centre.size() <= 64 && r.item.size() <= 32);
+    FUZZ_CHECK(r.ussd.code.size() <= 400 && r.ussd.reply.size() <= 400);
     FUZZ_CHECK(m.text.isValidUtf16());
     FUZZ_CHECK(r.memory.empty() || r.memory == "SM" || r.memory == "ME" || r.memory == "MT" || r.memory == "SR");
     FUZZ_CHECK(r.keepHistory == !r.historyPath.empty());

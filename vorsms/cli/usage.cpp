@@ -34,7 +34,8 @@ std::string optionLines(TField field)
 
 const char *const Intro =
     "Send and read SMS through a GSM phone on a serial line, ask the phone about\n"
-    "itself, or read an SMS PDU field by field.\n";
+    "itself, enter the SIM's PIN, send USSD codes, or read an SMS PDU field by\n"
+    "field.\n";
 
 const char *const ExitStatus =
     "Exit status:\n"
@@ -43,7 +44,8 @@ const char *const ExitStatus =
     "     interrupted\n"
     "  1  some message failed or, with --wait-delivery, was not delivered or\n"
     "     had no report in time, the phone refused or did not answer the query,\n"
-    "     the PDU is malformed\n"
+    "     the PDU is malformed, a wrong PIN, a USSD code the network refused,\n"
+    "     ended or did not answer\n"
     "  2  bad input, no link (a port that cannot be opened, that another\n"
     "     program holds, or that answers nothing at all), or a history that\n"
     "     cannot be opened, is damaged or is not one: nothing was sent\n"

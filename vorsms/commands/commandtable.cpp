@@ -8,11 +8,13 @@
 #include "querycommand.h"
 #include "sendcommand.h"
 #include "statuscommand.h"
+#include "ussdcommand.h"
 
 const std::vector<const TCommand *> &Commands()
 {
     static const std::vector<const TCommand *> commands{&PortsEntry,  &SendEntry,   &ListEntry,    &DeleteEntry,
                                                         &WatchEntry,  &QueryEntry,  &StatusEntry,  &PinEntry,
+                                                        &UssdEntry,
                                                         &DecodeEntry, &HistoryEntry};
     return commands;
 }

@@ -19,6 +19,7 @@ constexpr std::size_t MostPathBytes = 4096;
 constexpr int MostSeconds = 99999;
 constexpr int MostIndexes = 1000;  // every index there is
 constexpr int MostIndex = 999;
+constexpr std::size_t MostUssdBytes = 400;  // a USSD code or reply: 182 characters at most
 
 using R = TWorkRequest;
 
@@ -114,6 +115,13 @@ void optExec(const std::string &v, R &r)
     r.exec = v;
 }
 void optExecTimeout(const std::string &v, R &r) { r.execTimeout = seconds(v, "--exec-timeout"); }
+void optReply(const std::string &v, R &r)
+{
+    if (v.empty())
+        throw std::invalid_argument("--reply needs a TEXT");
+    r.ussd.reply = v;
+}
+void optCancel(const std::string &, R &r) { r.ussd.cancel = true; }
 
 // ---- a request handed to a watch -----------------------------------------
 
@@ -241,6 +249,31 @@ void outIndexes(const R &r, QJsonObject &o)
     o.insert("indexes", indexes);
 }
 
+void inCode(const TJsonFields &f, R &r)
+{
+    if (f.Has("code"))
+        r.ussd.code = f.String("code", MostUssdBytes);
+}
+void outCode(const R &r, QJsonObject &o)
+{
+    if (!r.ussd.code.empty())
+        o.insert("code", q(r.ussd.code));
+}
+
+void inReply(const TJsonFields &f, R &r)
+{
+    if (f.Has("reply"))
+        r.ussd.reply = f.String("reply", MostUssdBytes);
+}
+void outReply(const R &r, QJsonObject &o)
+{
+    if (!r.ussd.reply.empty())
+        o.insert("reply", q(r.ussd.reply));
+}
+
+void inCancel(const TJsonFields &f, R &r) { r.ussd.cancel = f.Flag("cancel", r.ussd.cancel); }
+void outCancel(const R &r, QJsonObject &o) { o.insert("cancel", r.ussd.cancel); }
+
 // null or left out: nothing recorded.
 void inHistory(const TJsonFields &f, R &r)
 {
@@ -298,7 +331,7 @@ const std::vector<TFieldEntry> &FieldTable()
          "open the port, never hand the work to a watch of it\n(refused while one holds the port)", nullptr, optDirect},
         {F::Wait, "--wait", 0, "SECONDS",
          "how long to wait for the network's answer to each\nmessage (send, default 60) or for the answer to "
-         "each\ncommand (default 10)",
+         "each\ncommand (default 10), or for the network's USSD\nanswer after the OK (ussd, default 30)",
          "wait", optWait, inWait, outWait},
         {F::WithCentre, "--with-centre", 0, nullptr, "the PDU starts with the centre part", nullptr, optWithCentre},
         {F::Tpdu, "--tpdu", 0, nullptr,
@@ -342,9 +375,15 @@ const std::vector<TFieldEntry> &FieldTable()
          nullptr, optExec},
         {F::ExecTimeout, "--exec-timeout", 0, "SECONDS",
          "end a run of PROGRAM after SECONDS (default 60)", nullptr, optExecTimeout},
+        {F::Reply, "--reply", 0, "TEXT",
+         "ussd: answer the network of a session that waits for\na reply (a menu's choice: --reply 1)", "reply",
+         optReply, inReply, outReply},
+        {F::Cancel, "--cancel", 0, nullptr, "ussd: end the session that waits for a reply\n(AT+CUSD=2)", "cancel",
+         optCancel, inCancel, outCancel},
         {F::Text, nullptr, 0, nullptr, nullptr, "text", nullptr, inText, outText},
         {F::Item, nullptr, 0, nullptr, nullptr, "item", nullptr, inItem, outItem},
         {F::Indexes, nullptr, 0, nullptr, nullptr, "indexes", nullptr, inIndexes, outIndexes},
+        {F::Code, nullptr, 0, nullptr, nullptr, "code", nullptr, inCode, outCode},
     };
     return entries;
 }

@@ -16,8 +16,10 @@ enum class TField {
     Port, Centre, To, Signature, Encoding, MaxParts, WaitDelivery, All, Unread, Memory, Json, Direct, Wait,
     WithCentre, Tpdu, History, NoHistory, From, Since, Limit, Dialect, Quiet, AllowEmpty, Force, PinFile, Puk, LastTry,
     Exec, ExecTimeout,
+    Reply, Cancel,
     // Fields with no option: a command's operands, as they travel.
     Text, Item, Indexes,
+    Code,
 };
 
 // A request line or an option value that is refused: the text says which

@@ -14,6 +14,7 @@ const std::vector<TRequestForm> &RequestForms()
         {K::List, "list", {F::Unread, F::Memory, F::Json, F::Quiet, F::Wait, F::History}, {}},
         {K::Delete, "delete", {F::Indexes, F::Wait}, {F::Indexes}},
         {K::Status, "status", {F::Json, F::Wait}, {}},
+        {K::Ussd, "ussd", {F::Code, F::Reply, F::Cancel, F::Json, F::Quiet, F::Wait}, {}},
     };
     return forms;
 }

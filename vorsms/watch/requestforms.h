@@ -16,10 +16,10 @@ struct TRequestForm {
     std::vector<TField> required;
 };
 
-// send, query, list, delete, status.
+// send, query, list, delete, status, ussd.
 const std::vector<TRequestForm> &RequestForms();
 // The form of that kind or name, or nullptr: not work a watch takes.
 const TRequestForm *FormOf(TWorkRequest::TKind kind);
 const TRequestForm *FormNamed(const std::string &name);
-// "send, query, list, delete or status"
+// "send, query, list, delete, status or ussd"
 std::string FormNames();

@@ -29,9 +29,16 @@ struct TAddressedMessage {
     TEncodedMessage encoded;
 };
 
+// ussd: one of the three.
+struct TUssdRequest {
+    std::string code;   // the USSD code to send ("*100#")
+    std::string reply;  // the answer to a session that waits for one
+    bool cancel = false;  // AT+CUSD=2: the session ended
+};
+
 struct TWorkRequest {
     // Every command, in the order --help lists them.
-    enum class TKind { Ports, Send, List, Delete, Watch, Query, Status, Pin, Decode, History };
+    enum class TKind { Ports, Send, List, Delete, Watch, Query, Status, Pin, Ussd, Decode, History };
     TKind kind = TKind::Send;
 
     // Handed to a watch too.
@@ -41,6 +48,7 @@ struct TWorkRequest {
     std::string item;         // query: maker, model, ...
     bool unreadOnly = false;  // list
     std::vector<int> indexes;  // delete: 0 to 999 each, in the order given
+    TUssdRequest ussd;        // ussd
     std::string memory;       // list: SM, ME, MT or SR; empty: the phone's own choice
     bool json = false;        // one JSON object a line
     bool quiet = false;       // no progress lines on standard error
@@ -72,8 +80,9 @@ struct TWorkRequest {
 
 // The wait for each of the work's commands: its --wait, except for a send,
 // whose --wait is for each part's result (its commands wait as long as
-// anyone's). -1: the session's default.
+// anyone's), and a ussd, whose --wait is for the network's answer. -1:
+// the session's default.
 inline int CommandWaitSeconds(const TWorkRequest &r)
 {
-    return r.kind == TWorkRequest::TKind::Send ? -1 : r.waitSeconds;
+    return r.kind == TWorkRequest::TKind::Send || r.kind == TWorkRequest::TKind::Ussd ? -1 : r.waitSeconds;
 }
