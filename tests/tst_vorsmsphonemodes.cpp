@@ -118,6 +118,8 @@ private slots:
     void threeMemoryList();
     void watchReadsReportsInTheLongerForm();
     void paddedReportListedAndMatched();
+    void decodeLeavesFillerOut_data();
+    void decodeLeavesFillerOut();
 };
 
 void TestVorsmsPhoneModes::sendWritesOnlyListedLines_data()
@@ -257,6 +259,36 @@ void TestVorsmsPhoneModes::paddedReportListedAndMatched()
     const VorsmsRun history = RunVorsms({"history", "--json"}, {}, folders.env());
     QCOMPARE(history.out.size(), 1);
     QVERIFY2(history.out[0].contains("\"state\":\"delivered "), qPrintable(history.out[0]));
+}
+
+void TestVorsmsPhoneModes::decodeLeavesFillerOut_data()
+{
+    QTest::addColumn<QString>("hex");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("line");  // a line of standard output, or of standard error when refused
+
+    const QString report = "07915155100099F90601038111F1622171025035006221710250450000";
+    QTest::newRow("a report padded to 176 octets: read, the filler a note")
+        << report + QString("FF").repeated(155) << 0 << "note: 155 octets of FF filler after the TPDU, left out";
+    QTest::newRow("in lower case") << report + "ffff" << 0 << "note: 2 octets of FF filler after the TPDU, left out";
+    QTest::newRow("no filler: no note") << report << 0 << "status: 00 (delivered: received by the recipient)";
+    QTest::newRow("filler alone: refused") << QString("FF").repeated(20) << 1 << "vorsms: malformed PDU at octet";
+}
+
+void TestVorsmsPhoneModes::decodeLeavesFillerOut()
+{
+    QFETCH(QString, hex);
+    QFETCH(int, code);
+    QFETCH(QString, line);
+    const VorsmsRun r = RunVorsms({"decode", hex});
+    QVERIFY2(r.code == code, qPrintable(r.err));
+    if (code == 0) {
+        QVERIFY2(r.out.contains(line), qPrintable(r.out.join('\n')));
+        QVERIFY(r.out.contains("status: 00 (delivered: received by the recipient)"));
+        QCOMPARE(r.out.filter("note:").size(), line.startsWith("note:") ? 1 : 0);
+    } else {
+        QVERIFY2(r.err.startsWith(line), qPrintable(r.err));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestVorsmsPhoneModes)
