@@ -182,6 +182,9 @@ void TestVorsmsPhoneModes::watchWritesOnlyListedLines_data()
     QTest::newRow("no reports listed: new messages with the line listed")
         << QStringList{"--cnmi-modes", "(0,1,2),(0,1),(0,2),(0),(1)"} << QStringList{"AT+CNMI=2,1,0,0,1 => OK"}
         << "watching %1 for new messages (Ctrl-C ends)";
+    QTest::newRow("no <mode> 2 listed: nothing written, and said")
+        << QStringList{"--cnmi-modes", "(0,1),(0,1),(0),(0-2),(0)"} << QStringList{}
+        << "watching %1 for other vorsms commands' work only (Ctrl-C ends)";
 }
 
 void TestVorsmsPhoneModes::watchWritesOnlyListedLines()
@@ -195,6 +198,10 @@ void TestVorsmsPhoneModes::watchWritesOnlyListedLines()
     Folders folders;
     Watch watch(sim.path(), folders.env());
     QCOMPARE(watch.watching(), watching.arg(sim.path()));
+    if (written.isEmpty())
+        QVERIFY2(watch.err().contains("the phone announces no new messages: its AT+CNMI=? list (+CNMI: "
+                                      "(0,1),(0,1),(0),(0-2),(0)) offers no <mode> 2 with <mt> 1"),
+                 qPrintable(watch.err()));
     const QStringList got = cnmiWritten(sim.log());
     QCOMPARE(got.size(), written.size());
     for (int i = 0; i < written.size(); ++i)

@@ -27,7 +27,7 @@ void TWatcher::Start(std::function<void()> ready)
             return;
         }
         reports_.AnnounceNewMessages([this](bool announced) {
-            watching(announced ? "new messages" : "the work of its clients");
+            watching(announced ? "new messages" : "other vorsms commands' work only");
         });
     });
 }
