@@ -200,6 +200,12 @@ int tpduOctets(const std::string &hex)
     return centre > octets ? -1 : octets - centre;
 }
 
+// The last octets of hex are all FF.
+bool fillerOnly(const std::string &hex, std::size_t octets)
+{
+    return hex.find_first_not_of('F', hex.size() - octets * 2) == std::string::npos;
+}
+
 void readPdu(const std::string &line, TStoredPdu &m)
 {
     std::string why;
@@ -215,6 +221,10 @@ void readPdu(const std::string &line, TStoredPdu &m)
     }
     if (m.length < 0) {
         m.length = own;
+    } else if (own > m.length && fillerOnly(m.pdu, std::size_t(own - m.length))) {
+        // A slot padded with FF to its size (a phone's SR memory): the
+        // TPDU ends where the header says.
+        m.pdu.resize(m.pdu.size() - std::size_t(own - m.length) * 2);
     } else if (m.length != own) {
         m.note += (m.note.empty() ? "" : "; ") + std::string("the header says ") + std::to_string(m.length) +
                   " octets, the PDU holds " + std::to_string(own);

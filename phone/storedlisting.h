@@ -21,7 +21,7 @@ struct TStoredPdu {
     int index = -1;   // -1 when the header gives none (+CMGR: the index is the one asked for)
     int status = -1;  // 0 unread, 1 read, 2 unsent, 3 sent (TS 27.005 3.1 <stat>); -1 not given
     int length = 0;   // TPDU octets, as the header says (the PDU's own count when it says none)
-    std::string pdu;  // upper-case hex, centre part included, no blanks or quotes
+    std::string pdu;  // upper-case hex, centre part included, no blanks or quotes, no filler
     // Not empty: this entry cannot be read, and why (the other fields hold
     // what could be read of it).
     std::string error;
@@ -36,8 +36,9 @@ struct TStoredPdu {
 
 // Every entry in order, one for each header. An entry that cannot be read
 // comes back with its error and, when its header gave one, its index; the
-// others are read as usual. The PDU line decides where a message ends, never
-// the header's length. A line that is neither a header nor the PDU line of
+// others are read as usual. The PDU line decides where a message ends, not
+// the header's length, but for FF filler after the length the header gives
+// (a phone's SR memory pads a report to its slot's size): cut there. A line that is neither a header nor the PDU line of
 // one comes back as an entry of its own (index -1, stray) with its error.
 std::vector<TStoredPdu> ReadStoredListing(const std::vector<std::string> &information);
 

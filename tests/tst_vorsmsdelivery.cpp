@@ -118,8 +118,9 @@ void TestVorsmsDelivery::linesAndStatus()
     }
     const QString log = sim.log();
     if (phone.contains("--stored-reports-only")) {
-        // Refused <ds> 1, then each +CDSI read and deleted, and SM selected again.
-        QVERIFY(log.contains("CMD AT+CNMI=2,1,0,1,0 => +CMS ERROR: 303"));
+        // <ds> 1 not in its AT+CNMI=? list, so never written; then each
+        // +CDSI read and deleted, and SM selected again.
+        QVERIFY(!log.contains("AT+CNMI=2,1,0,1,0"));
         QVERIFY(log.contains("CMD AT+CNMI=2,1,0,2,0 => OK"));
         // The second report lands in slot 1 or 2, as the first is deleted
         // before or after it comes.

@@ -58,6 +58,8 @@ QStringList lines(std::initializer_list<const char *> commands)
 
 std::string answer(const std::string &line) { return "\r\n" + line + "\r\n\r\nOK\r\n"; }
 std::string error(int code) { return "\r\n+CMS ERROR: " + std::to_string(code) + "\r\n"; }
+// A phone that gives no AT+CNMI=? list: the lines tried are today's.
+const TPhoneAnswer NoCnmiList{"AT+CNMI=?", "\r\nERROR\r\n"};
 
 // 2026-12-16 10:15:00 and 10:15:02, an hour east of UTC (TS 23.040 9.2.3.11).
 const std::string Submitted = "62216101510040";
@@ -167,10 +169,10 @@ TWorkShared sharedWith(TMemoryTurns *turns = nullptr)
 // The watch's setup where the phone routes status reports.
 const TPhoneScript WatchSetup{
     {"AT+CMGF=0", Ok, {}, 0, true},
-    {"AT+CSMS?", answer("+CSMS: 0,1,1,1")},
+    {"AT+CSMS?", answer("+CSMS: 0,1,1,1")}, NoCnmiList,
     {"AT+CNMI=2,1,0,1,0", Ok},
 };
-const QStringList WatchSetupWritten = lines({"AT+CMGF=0", "AT+CSMS?", "AT+CNMI=2,1,0,1,0"});
+const QStringList WatchSetupWritten = lines({"AT+CMGF=0", "AT+CSMS?", "AT+CNMI=?", "AT+CNMI=2,1,0,1,0"});
 const QString WatchingLine =
     "err: vorsms: watching /dev/ttyTEST for new messages and status reports (Ctrl-C ends)";
 
@@ -336,9 +338,9 @@ void TestWorkInProcess::sendWaitingForReports_data()
     QTest::addColumn<int>("status");
 
     const TPhoneScript reportsOn{{"AT+CMGF=0", Ok, {}, 0, true},
-                                 {"AT+CSMS?", answer("+CSMS: 0,1,1,1")},
+                                 {"AT+CSMS?", answer("+CSMS: 0,1,1,1")}, NoCnmiList,
                                  {"AT+CNMI=2,1,0,1,0", Ok}};
-    const QStringList setup = lines({"AT+CMGF=0", "AT+CSMS?", "AT+CNMI=2,1,0,1,0", "AT+CMGF=0"});
+    const QStringList setup = lines({"AT+CMGF=0", "AT+CSMS?", "AT+CNMI=?", "AT+CNMI=2,1,0,1,0", "AT+CMGF=0"});
     const QString waiting333 = "err: 333: waiting for the network\u2026";
     const QString waiting444 = "err: 444: waiting for the network\u2026";
 
@@ -367,7 +369,7 @@ void TestWorkInProcess::sendWaitingForReports_data()
         << QStringList{waiting333, "out: 333 sent ref=17", "out: 333 no delivery report within 30 s"} << 1;
     QTest::newRow("service 1: the report acknowledged")
         << QStringList{"333"} << TPhoneScript{{"AT+CMGF=0", Ok, {}, 0, true},
-                        {"AT+CSMS?", answer("+CSMS: 1,1,1,1")},
+                        {"AT+CSMS?", answer("+CSMS: 1,1,1,1")}, NoCnmiList,
                         {"AT+CNMI=2,1,0,1,0", Ok},
                         {"AT+CMGS=*", Prompt, Sent(17)},
                         {"AT+CNMA", Ok}}
@@ -413,32 +415,32 @@ void TestWorkInProcess::reportRouting_data()
 
     const TPhoneAnswer mode{"AT+CMGF=0", Ok};
     const TPhoneAnswer direct{"AT+CNMI=2,1,0,1,0", Ok};
-    const QStringList setup = lines({"AT+CMGF=0", "AT+CSMS?", "AT+CNMI=2,1,0,1,0"});
+    const QStringList setup = lines({"AT+CMGF=0", "AT+CSMS?", "AT+CNMI=?", "AT+CNMI=2,1,0,1,0"});
     const QStringList two{QString::fromStdString(cds(statusReport(17, "333", 0x00))),
                           QString::fromStdString(cds(statusReport(18, "444", 0x41)))};
     const QStringList heardTwo{"ref 17 to 333 status 0x00", "ref 18 to 444 status 0x41"};
 
     QTest::newRow("service 1: each +CDS acknowledged with AT+CNMA")
-        << TPhoneScript{mode, {"AT+CSMS?", answer("+CSMS: 1,1,1,1")}, direct, {"AT+CNMA", Ok, {}, 0, true}} << two
+        << TPhoneScript{mode, {"AT+CSMS?", answer("+CSMS: 1,1,1,1")}, NoCnmiList, direct, {"AT+CNMA", Ok, {}, 0, true}} << two
         << setup + lines({"AT+CNMA", "AT+CNMA"}) << heardTwo << QStringList{};
     QTest::newRow("service 0: none acknowledged")
-        << TPhoneScript{mode, {"AT+CSMS?", answer("+CSMS: 0,1,1,1")}, direct} << two << setup << heardTwo
+        << TPhoneScript{mode, {"AT+CSMS?", answer("+CSMS: 0,1,1,1")}, NoCnmiList, direct} << two << setup << heardTwo
         << QStringList{};
     QTest::newRow("no AT+CSMS (phase 2): none acknowledged")
-        << TPhoneScript{mode, {"AT+CSMS?", "\r\nERROR\r\n"}, direct} << two << setup << heardTwo << QStringList{};
+        << TPhoneScript{mode, {"AT+CSMS?", "\r\nERROR\r\n"}, NoCnmiList, direct} << two << setup << heardTwo << QStringList{};
     QTest::newRow("an acknowledgement refused is said")
-        << TPhoneScript{mode, {"AT+CSMS?", answer("+CSMS: 1,1,1,1")}, direct, {"AT+CNMA", error(340)}}
+        << TPhoneScript{mode, {"AT+CSMS?", answer("+CSMS: 1,1,1,1")}, NoCnmiList, direct, {"AT+CNMA", error(340)}}
         << two.mid(0, 1) << setup + lines({"AT+CNMA"}) << heardTwo.mid(0, 1)
         << QStringList{"err: vorsms: the phone answered AT+CNMA with +CMS ERROR: 340 (no +CNMA acknowledgement "
                        "expected)"};
 
     const TPhoneScript storedOnly{mode,
-                                  {"AT+CSMS?", answer("+CSMS: 0,1,1,1")},
+                                  {"AT+CSMS?", answer("+CSMS: 0,1,1,1")}, NoCnmiList,
                                   {"AT+CNMI=2,1,0,1,0", error(303)},
                                   {"AT+CNMI=2,1,0,2,0", Ok},
                                   {"AT+CPMS?", answer("+CPMS: \"ME\",2,100,\"ME\",2,100,\"ME\",2,100")}};
     const QStringList storedSetup =
-        lines({"AT+CMGF=0", "AT+CSMS?", "AT+CNMI=2,1,0,1,0", "AT+CNMI=2,1,0,2,0", "AT+CPMS?"});
+        lines({"AT+CMGF=0", "AT+CSMS?", "AT+CNMI=?", "AT+CNMI=2,1,0,1,0", "AT+CNMI=2,1,0,2,0", "AT+CPMS?"});
     const TPhoneScript readFromSr{{"AT+CPMS=\"SR\"", answer("+CPMS: 1,20,2,100,2,100"), {}, 0, true},
                                   {"AT+CMGD=*", Ok, {}, 0, true},
                                   {"AT+CPMS=\"ME\"", answer("+CPMS: 2,100,2,100,2,100"), {}, 0, true}};
@@ -489,7 +491,7 @@ void TestWorkInProcess::reportRouting()
 void TestWorkInProcess::subscribersThatEndStopHearing()
 {
     TScriptedModem modem;
-    modem.phone.Script({{"AT+CMGF=0", Ok}, {"AT+CSMS?", answer("+CSMS: 0,1,1,1")}, {"AT+CNMI=2,1,0,1,0", Ok}});
+    modem.phone.Script({{"AT+CMGF=0", Ok}, {"AT+CSMS?", answer("+CSMS: 0,1,1,1")}, NoCnmiList, {"AT+CNMI=2,1,0,1,0", Ok}});
     QStringList routingHeard, stays, leaves, endsItself, endedMeanwhile;
     TReportRouting routing(modem.work, [&](const TDeliveryReport &r) { routingHeard << heard(r); });
     routing.Start("1", [](bool) {});
@@ -772,14 +774,14 @@ void TestWorkInProcess::interrupted_data()
     {
         TWorkRequest waiting = sendRequest({"333", "444"}, "Hi", -1, 30);
         const TPhoneScript reportsOn{{"AT+CMGF=0", Ok, {}, 0, true},
-                                     {"AT+CSMS?", answer("+CSMS: 0,1,1,1")},
+                                     {"AT+CSMS?", answer("+CSMS: 0,1,1,1")}, NoCnmiList,
                                      {"AT+CNMI=2,1,0,1,0", Ok}};
         QTest::newRow("SIGINT while the reports are awaited: those not in said so")
             << waiting
             << joined(reportsOn, {{"AT+CMGS=*", Prompt, cds(statusReport(17, "333", 0x00)) + Sent(17)},
                                   {"AT+CMGS=*", Prompt, Sent(18)}})
             << TInterrupts{{8000, SIGINT}}
-            << lines({"AT+CMGF=0", "AT+CSMS?", "AT+CNMI=2,1,0,1,0", "AT+CMGF=0"}) + submit(HiTo333) +
+            << lines({"AT+CMGF=0", "AT+CSMS?", "AT+CNMI=?", "AT+CNMI=2,1,0,1,0", "AT+CMGF=0"}) + submit(HiTo333) +
                    submit(HiTo444)
             << QStringList{waiting333, "out: 333 sent ref=17", waiting444, "out: 444 sent ref=18",
                            "out: 333 delivered 2026-12-16T10:15:02+01:00",

@@ -127,7 +127,10 @@ void checkRecipe(FuzzedDataProvider &in)
                                  (status == 0 ? "UNREAD" : status == 1 ? "READ" : status == 2 ? "UNSENT" : "SENT") +
                                  "\"," + length);
         }
-        lines.push_back(dressed(w.pdu, in));
+        // A slot padded with FF after the TPDU (a phone's SR memory): cut
+        // where the header's right length says.
+        const std::size_t filler = !wrongLength && in.ConsumeBool() ? in.ConsumeIntegralInRange(1, 20) : 0;
+        lines.push_back(dressed(w.pdu + std::string(filler * 2, 'F'), in));
         wanted.push_back(w);
     }
     for (const std::string &l : splitLines(in.ConsumeRandomLengthString(40)))

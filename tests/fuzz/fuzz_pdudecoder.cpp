@@ -15,6 +15,7 @@
 #include "addressfield.h"
 #include "fuzzcheck.h"
 #include "gsmalphabet.h"
+#include "pdufiller.h"
 #include "pdureader.h"
 #include "septetpacking.h"
 #include "smsparts.h"
@@ -213,6 +214,22 @@ void check(const std::string &hex, TCentrePart centre)
         FUZZ_CHECK(strict.pdu.userData.text == p.userData.text && strict.pdu.address.text == p.address.text);
 }
 
+// FF filler after a PDU that reads whole (and does not end in FF itself):
+// read as that PDU, the filler said.
+void checkFiller(const std::string &hex, TCentrePart centre, std::size_t filler)
+{
+    TReadOptions options;
+    options.centre = centre;
+    const TPduReading bare = ReadPdu(hex, options);
+    if (!bare.ok() || hasNote(bare.pdu, "after the") || TrailingFillerOctets(hex) > 0)
+        return;
+    const TPduReading r = ReadPduBeforeFiller(hex + std::string(filler * 2, 'F'), options);
+    FUZZ_CHECK(r.ok());
+    FUZZ_CHECK(r.pdu.tpduOctets == bare.pdu.tpduOctets && r.pdu.type == bare.pdu.type);
+    FUZZ_CHECK(r.pdu.userData.text == bare.pdu.userData.text);
+    FUZZ_CHECK(hasNote(r.pdu, "octets of FF filler after the TPDU"));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -222,6 +239,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const TCentrePart centre : {TCentrePart::Present, TCentrePart::Absent}) {
         check(in, centre);
         check(asHex, centre);
+        checkFiller(asHex, centre, size % 160 + 1);
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "console.h"
 #include "jsonline.h"
+#include "pdufiller.h"
 #include "pdufieldwords.h"
 #include "showntext.h"
 
@@ -19,7 +20,8 @@ TReading readAs(const QByteArray &hex, TCentrePart centre)
 {
     TReadOptions options;
     options.centre = centre;
-    const TPduReading r = ReadPdu(hex.toStdString(), options);
+    // No header gives the length here: FF filler after the TPDU is a note.
+    const TPduReading r = ReadPduBeforeFiller(hex.toStdString(), options);
     TReading reading;
     reading.ok = r.ok();
     if (r.ok())

@@ -9,6 +9,7 @@
 #include "history.h"
 #include "inboxhistory.h"
 #include "listingentries.h"
+#include "memoryselect.h"
 #include "memoryturns.h"
 #include "messageprinter.h"
 #include "phonesession.h"
@@ -31,11 +32,6 @@ std::string readingMemory(const std::vector<std::string> &information)
     return std::string();
 }
 
-std::string selectCommand(const std::string &memory)
-{
-    return "AT+CPMS=\"" + memory + "\"";
-}
-
 }  // namespace
 
 namespace {
@@ -43,7 +39,7 @@ namespace {
 class TListRun : public TWork {
 public:
     TListRun(const TWorkRequest &request, TPhoneSession &phone, const TWorkShared &shared)
-        : options_(request), shared_(shared), phone_(phone), printer_(request.json)
+        : options_(request), shared_(shared), phone_(phone), printer_(request.json), selector_(phone)
     {
     }
 
@@ -86,7 +82,15 @@ private:
 
     void select()
     {
-        phone_.Ask(selectCommand(options_.memory), [this](const TCommandAnswer &) { listAll(); });
+        selector_.Select(options_.memory, TMemorySelector::TOrigin::Asked, false,
+                         [this](const TMemorySelected &selected) {
+                             if (selected.ok) {
+                                 listAll();
+                                 return;
+                             }
+                             phone_.Console().Complain(selected.problem);
+                             end(selected.status);
+                         });
     }
 
     void listAll()
@@ -106,12 +110,12 @@ private:
                 end(status);
                 return;
             }
-            const std::string back = selectCommand(before_);
-            phone_.AskToTidy(back, [this, back, status](const TCommandAnswer &again) {
-                if (!again.Ok())
-                    phone_.Console().Complain(AnswerProblem(back, again, phone_.WaitSeconds()));
-                end(status);
-            });
+            selector_.Select(before_, TMemorySelector::TOrigin::Named, true,
+                             [this, status](const TMemorySelected &again) {
+                                 if (!again.ok)
+                                     phone_.Console().Complain(again.problem);
+                                 end(status);
+                             });
         });
     }
 
@@ -138,6 +142,7 @@ private:
     TWorkShared shared_;
     TPhoneSession &phone_;
     TMessagePrinter printer_;
+    TMemorySelector selector_;
     std::string before_;  // the memory to select again afterwards
     TMemoryTurns::TTurn turn_;  // let go at the end, or with this object
 };

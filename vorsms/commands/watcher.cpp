@@ -11,13 +11,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// Without status reports (a phone that routes none).
-constexpr const char *NewMessageIndications = "AT+CNMI=2,1,0,0,0";
-
-}  // namespace
-
 TWatcher::TWatcher(TPhoneSession &phone, const TWorkRequest &options, const TWorkShared &shared)
     : phone_(phone), options_(options), shared_(shared), printer_(options.json),
       reports_(phone, [this](const TDeliveryReport &r) { report(r); })
@@ -34,7 +27,9 @@ void TWatcher::Start(std::function<void()> ready)
             watching("new messages and status reports");
             return;
         }
-        phone_.Ask(NewMessageIndications, [this](const TCommandAnswer &) { watching("new messages"); });
+        reports_.AnnounceNewMessages([this](bool announced) {
+            watching(announced ? "new messages" : "other vorsms commands' work only");
+        });
     });
 }
 

@@ -1,7 +1,9 @@
 #include "reportrouting.h"
 
 #include "deliverywait.h"
+#include "indicationchoice.h"
 #include "memoryturns.h"
+#include "storedlisting.h"
 
 namespace {
 
@@ -30,7 +32,7 @@ int lastNumber(const std::string &line)
 
 }  // namespace
 
-TReportRouting::TReportRouting(TPhoneSession &phone, TReport report) : phone_(phone)
+TReportRouting::TReportRouting(TPhoneSession &phone, TReport report) : phone_(phone), selector_(phone)
 {
     first_ = Subscribe(std::move(report));
     direct_ = phone_.Session().Listen("+CDS", [this](const TUnsolicited &code) { direct(code); });
@@ -39,8 +41,8 @@ TReportRouting::TReportRouting(TPhoneSession &phone, TReport report) : phone_(ph
 
 void TReportRouting::Start(const std::string &mt, std::function<void(bool routed)> ready)
 {
-    const std::string direct = "AT+CNMI=2," + mt + ",0,1,0";
-    const std::string stored = "AT+CNMI=2," + mt + ",0,2,0";
+    routed_ = false;
+    refusal_.clear();
     phone_.Ask("AT+CMGF=0", [=](const TCommandAnswer &) {
         // A phone without AT+CSMS is phase 2: nothing to acknowledge.
         phone_.AskAnyAnswer("AT+CSMS?", [=](const TCommandAnswer &csms) {
@@ -48,31 +50,70 @@ void TReportRouting::Start(const std::string &mt, std::function<void(bool routed
                 if (line.rfind("+CSMS:", 0) == 0)
                     acknowledge_ = line.find_first_not_of(' ', 6) != std::string::npos &&
                                    line[line.find_first_not_of(' ', 6)] == '1';
-            phone_.AskAnyAnswer(direct, [=](const TCommandAnswer &answer) {
-                if (answer.Ok()) {
-                    routed_ = true;
-                    ready(true);
-                    return;
-                }
-                phone_.AskAnyAnswer(stored, [=](const TCommandAnswer &second) {
-                    if (!second.Ok()) {
-                        refusal_ = "the phone routes no status reports: " +
-                                   AnswerProblem(direct, answer, phone_.WaitSeconds()) + "; " +
-                                   AnswerProblem(stored, second, phone_.WaitSeconds());
-                        phone_.Console().Complain(refusal_);
-                        ready(false);
-                        return;
-                    }
-                    phone_.AskAnyAnswer("AT+CPMS?", [=](const TCommandAnswer &cpms) {
-                        for (const std::string &line : cpms.information)
-                            if (line.rfind("+CPMS:", 0) == 0 && !firstQuoted(line).empty())
-                                readFrom_ = firstQuoted(line);
-                        routed_ = true;
-                        ready(true);
-                    });
-                });
+            // The settings the phone lists decide the lines; without a
+            // list, today's lines in today's order.
+            phone_.AskAnyAnswer("AT+CNMI=?", [=](const TCommandAnswer &list) {
+                settings_ = ChooseIndications(mt, list);
+                route(0, {}, ready);
             });
         });
+    });
+}
+
+void TReportRouting::route(std::size_t next, std::vector<std::string> problems, std::function<void(bool)> ready)
+{
+    if (next >= settings_.routing.size()) {
+        refusal_ = "the phone routes no status reports: " + RoutingRefusal(settings_, problems);
+        phone_.Console().Complain(refusal_);
+        ready(false);
+        return;
+    }
+    const TCnmiSetting setting = settings_.routing[next];
+    const std::string line = setting.Command();
+    phone_.AskAnyAnswer(line, [=](const TCommandAnswer &answer) mutable {
+        if (!answer.Ok()) {
+            problems.push_back(AnswerProblem(line, answer, phone_.WaitSeconds()));
+            route(next + 1, std::move(problems), ready);
+            return;
+        }
+        if (setting.route == TReportRoute::Direct) {
+            routed_ = true;
+            ready(true);
+            return;
+        }
+        phone_.AskAnyAnswer("AT+CPMS?", [=](const TCommandAnswer &cpms) {
+            for (const std::string &line : cpms.information)
+                if (line.rfind("+CPMS:", 0) == 0 && !firstQuoted(line).empty())
+                    readFrom_ = firstQuoted(line);
+            routed_ = true;
+            ready(true);
+        });
+    });
+}
+
+void TReportRouting::AnnounceNewMessages(std::function<void(bool announced)> done)
+{
+    if (settings_.newMessages.empty()) {
+        phone_.Console().Complain(NoAnnouncementText(settings_));
+        done(false);
+        return;
+    }
+    announce(0, std::move(done));
+}
+
+void TReportRouting::announce(std::size_t next, std::function<void(bool announced)> done)
+{
+    const std::string line = settings_.newMessages[next].Command();
+    // The last one the phone may take: its refusal ends the work, said.
+    if (next + 1 >= settings_.newMessages.size()) {
+        phone_.Ask(line, [done](const TCommandAnswer &) { done(true); });
+        return;
+    }
+    phone_.AskAnyAnswer(line, [=](const TCommandAnswer &answer) {
+        if (answer.Ok())
+            done(true);
+        else
+            announce(next + 1, done);
     });
 }
 
@@ -92,13 +133,18 @@ void TReportRouting::ask(const std::string &command, TPhoneSession::TAnswered an
     phone_.AskToTidy(command, [this, answered](const TCommandAnswer &answer) {
         answered(answer);
         --underway_;
-        if (underway_ > 0 || reading_)
-            return;
-        std::vector<std::function<void()>> due;
-        due.swap(whenIdle_);
-        for (const auto &f : due)
-            f();
+        idle();
     });
+}
+
+void TReportRouting::idle()
+{
+    if (underway_ > 0 || reading_)
+        return;
+    std::vector<std::function<void()>> due;
+    due.swap(whenIdle_);
+    for (const auto &f : due)
+        f();
 }
 
 // "+CDS: <length>" and the PDU on the next line.
@@ -131,35 +177,38 @@ void TReportRouting::readNextStored()
 {
     if (storedDue_.empty()) {
         reading_ = false;
+        idle();
         return;
     }
     reading_ = true;
     const auto [memory, index] = storedDue_.front();
     storedDue_.pop_front();
-    const std::string select = "AT+CPMS=\"" + memory + "\"";
     const std::string read = "AT+CMGR=" + std::to_string(index);
     const std::string remove = "AT+CMGD=" + std::to_string(index);
-    const std::string back = "AT+CPMS=\"" + readFrom_ + "\"";
+    const std::string where = memory + " " + std::to_string(index);
     const auto failed = [this](const std::string &command, const TCommandAnswer &answer) {
         if (answer.Ok())
             return false;
         phone_.Console().Complain(AnswerProblem(command, answer, phone_.WaitSeconds()));
         return true;
     };
+    using O = TMemorySelector::TOrigin;
     // Select, read, delete and select back: one turn with the selected memory.
     TakeTurn(turns_, [=](TMemoryTurns::TTurn turn) {
-        ask(select, [=](const TCommandAnswer &selected) {
-            if (failed(select, selected)) {
+        selector_.Select(memory, O::Named, true, [=](const TMemorySelected &selected) {
+            if (!selected.ok) {
+                phone_.Console().Complain(selected.problem);
                 readNextStored();
                 return;
             }
             ask(read, [=](const TCommandAnswer &answer) {
-                if (!failed(read, answer) && answer.information.size() >= 2)
-                    take(answer.information.back(), memory + " " + std::to_string(index));
+                if (!failed(read, answer))
+                    takeStored(answer.information, where);
                 ask(remove, [=](const TCommandAnswer &removed) {
                     failed(remove, removed);
-                    ask(back, [=](const TCommandAnswer &again) {
-                        failed(back, again);
+                    selector_.Select(readFrom_, O::Named, true, [=](const TMemorySelected &again) {
+                        if (!again.ok)
+                            phone_.Console().Complain(again.problem);
                         (void)turn;  // held to here
                         readNextStored();
                     });
@@ -167,6 +216,19 @@ void TReportRouting::readNextStored()
             });
         });
     });
+}
+
+// The report of an AT+CMGR answer, read by the length its header gives (a
+// phone's SR memory pads a report with FF filler to the slot's size).
+void TReportRouting::takeStored(const std::vector<std::string> &information, const std::string &where)
+{
+    for (const TStoredPdu &entry : ReadStoredListing(information))
+        if (!entry.stray && entry.error.empty() && !entry.pdu.empty()) {
+            take(entry.pdu, where);
+            return;
+        }
+    if (information.size() >= 2)
+        take(information.back(), where);
 }
 
 void TReportRouting::take(const std::string &hex, const std::string &where)

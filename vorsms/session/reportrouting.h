@@ -8,6 +8,8 @@
 #pragma once
 
 #include "history.h"
+#include "indicationchoice.h"
+#include "memoryselect.h"
 #include "phonesession.h"
 #include "subscription.h"
 
@@ -24,9 +26,16 @@ public:
     TReportRouting(TPhoneSession &phone, TReport report);
 
     // Turns the reports on, new messages announced as <mt> says ("1": +CMTI,
-    // "0": none); then ready(true), or ready(false) with the reason said
-    // when the phone routes no reports at all.
+    // "0": none), with a line the phone's AT+CNMI=? list offers (+CDS
+    // before stored +CDSI); without a list, today's lines in turn. Then
+    // ready(true), or ready(false) with the reason said when the phone
+    // routes no reports at all.
     void Start(const std::string &mt, std::function<void(bool routed)> ready);
+    // After ready(false): new messages announced without reports, with a
+    // line the list offers (today's AT+CNMI=2,1,0,0,0 without a list);
+    // done(false), said, when the list offers none. A refusal of the last
+    // line there is ends the work, said.
+    void AnnounceNewMessages(std::function<void(bool announced)> done);
     // After Start's ready: whether the phone routes them, and if not, why.
     bool Routed() const { return routed_; }
     const std::string &Refusal() const { return refusal_; }
@@ -46,10 +55,14 @@ public:
 
 private:
     void ask(const std::string &command, TPhoneSession::TAnswered answered);
+    void route(std::size_t next, std::vector<std::string> problems, std::function<void(bool)> ready);
+    void announce(std::size_t next, std::function<void(bool announced)> done);
     void direct(const TUnsolicited &code);
     void stored(const TUnsolicited &code);
     void readNextStored();
+    void takeStored(const std::vector<std::string> &information, const std::string &where);
     void take(const std::string &hex, const std::string &where);
+    void idle();  // what waits for nothing of ours to be under way runs
 
     TPhoneSession &phone_;
     TSubscribers<void(const TDeliveryReport &)> listeners_;
@@ -57,7 +70,9 @@ private:
     bool routed_ = false;
     TMemoryTurns *turns_ = nullptr;
     std::string refusal_;
+    TIndicationLines settings_;  // the AT+CNMI lines to try, chosen at Start
     bool acknowledge_ = false;      // AT+CSMS said service 1
+    TMemorySelector selector_;      // SR and back, the longer form where the phone wants it
     std::string readFrom_ = "SM";   // the memory to select again after a stored report
     std::deque<std::pair<std::string, int>> storedDue_;  // +CDSI memory and index, oldest first
     bool reading_ = false;
