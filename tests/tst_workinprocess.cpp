@@ -164,13 +164,17 @@ TWorkShared sharedWith(TMemoryTurns *turns = nullptr)
     return s;
 }
 
-// The watch's setup where the phone routes status reports.
+// The watch's setup where the phone routes status reports, and its
+// listing of what the (empty) receive memory holds.
 const TPhoneScript WatchSetup{
     {"AT+CMGF=0", Ok, {}, 0, true},
     {"AT+CSMS?", answer("+CSMS: 0,1,1,1")},
     {"AT+CNMI=2,1,0,1,0", Ok},
+    {"AT+CPMS?", answer("+CPMS: \"SM\",0,30,\"SM\",0,30,\"SM\",0,30")},
+    {"AT+CMGL=4", Ok},
 };
-const QStringList WatchSetupWritten = lines({"AT+CMGF=0", "AT+CSMS?", "AT+CNMI=2,1,0,1,0"});
+const QStringList WatchSetupWritten =
+    lines({"AT+CMGF=0", "AT+CSMS?", "AT+CNMI=2,1,0,1,0", "AT+CPMS?", "AT+CMGL=4"});
 const QString WatchingLine =
     "err: vorsms: watching /dev/ttyTEST for new messages and status reports (Ctrl-C ends)";
 

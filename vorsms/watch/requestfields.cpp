@@ -107,6 +107,7 @@ void optPinFile(const std::string &v, R &r)
 }
 void optPuk(const std::string &, R &r) { r.puk = true; }
 void optLastTry(const std::string &, R &r) { r.lastTry = true; }
+void optKeep(const std::string &, R &r) { r.keep = true; }
 
 // ---- a request handed to a watch -----------------------------------------
 
@@ -329,6 +330,9 @@ const std::vector<TFieldEntry> &FieldTable()
         {F::LastTry, "--last-try", 0, nullptr,
          "enter the code even when the SIM has one try left\n(a wrong PIN then asks for the PUK, a wrong PUK\n"
          "makes the SIM useless)", nullptr, optLastTry},
+        {F::Keep, "--keep", 0, nullptr,
+         "leave each message on the phone once it is in the\nhistory (default: deleted from the phone then, so\n"
+         "its memory never fills)", nullptr, optKeep},
         {F::Text, nullptr, 0, nullptr, nullptr, "text", nullptr, inText, outText},
         {F::Item, nullptr, 0, nullptr, nullptr, "item", nullptr, inItem, outItem},
         {F::Indexes, nullptr, 0, nullptr, nullptr, "indexes", nullptr, inIndexes, outIndexes},

@@ -62,6 +62,7 @@ struct TWorkRequest {
     std::string pinFile;      // pin: the file the code is read from; empty: standard input
     bool puk = false;         // pin: the PUK and a new PIN, not the PIN
     bool lastTry = false;     // pin: entered even with one try left
+    bool keep = false;        // watch: leave what the history holds on the phone
 
     // send: the messages as encoded when the request was checked, so the
     // run in this process encodes them once. Empty: encoded by the run.
