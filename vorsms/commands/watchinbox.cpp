@@ -107,7 +107,7 @@ void TWatchInbox::listEach(TState s, std::vector<std::string> memories, std::vec
             } else {
                 listedAt_[memory] = notices_;
                 for (const TStoredPdu &entry : entriesOf(command, answer, phone_.Console()))
-                    found.push_back({{memory, entry.index}, entry});
+                    found.push_back({{memory, entry.index}, entry, true});
             }
             listEach(s, memories, found, done);
         });
@@ -266,10 +266,11 @@ std::vector<TSlot> TWatchInbox::take(const std::vector<TArrivedPart> &parts, boo
     return due;
 }
 
+// One found as it is by a listing, in the history so, was shown before.
 void TWatchInbox::PrintIncomplete()
 {
     for (const TSlottedMessage &d : waiting_.Incomplete())
-        if (!held(d.message))
+        if (!d.listed || !held(d.message))
             show_({d.message});
     waiting_.Clear();
 }

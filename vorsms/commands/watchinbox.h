@@ -42,8 +42,8 @@ public:
     void Delivered(const TUnsolicited &code);  // "+CMT: ,<length>" and its PDU
     // Any unsolicited line: a memory-full notice is acted on, others not.
     void Heard(const std::string &line);
-    // The messages not yet whole, as far as they came, shown unless the
-    // history holds them as they are.
+    // The messages not yet whole, as far as they came, shown unless a
+    // listing found them so and the history holds them as they are.
     void PrintIncomplete();
     // A listing, a read or a deletion of the watch's is queued or under way.
     bool ReadsPending() const { return pending_ > 0; }

@@ -13,11 +13,12 @@ std::vector<TWaitingParts::TJoined> TWaitingParts::joined() const
     }
     std::vector<TJoined> out;
     for (const TInboxMessage &m : InboxMessages(numbered)) {
-        TJoined j{{m, {}}, {}};
+        TJoined j{{m, {}, true}, {}};
         j.message.message.indexes.clear();
         for (int place : m.indexes) {
             j.places.push_back(std::size_t(place));
             j.message.locations.push_back(waiting_[std::size_t(place)].slot);
+            j.message.listed = j.message.listed && waiting_[std::size_t(place)].listed;
             j.message.message.indexes << waiting_[std::size_t(place)].slot.index;
         }
         out.push_back(std::move(j));

@@ -22,12 +22,14 @@ struct TSlot {
 struct TArrivedPart {
     TSlot slot;
     TStoredPdu stored;
+    bool listed = false;  // found by a listing, not announced
 };
 
 // A message with the slots of its parts (its indexes those of the slots).
 struct TSlottedMessage {
     TInboxMessage message;
     std::vector<TSlot> locations;
+    bool listed = false;  // every part found by a listing
 };
 
 class TWaitingParts {
