@@ -230,8 +230,8 @@ void TestWatchInbox::memoryFull_data()
            "room; deleting what the history holds"
         << QStringList{"event: memory full"} << 0;
     QTest::newRow("^SMMEMFULL with --keep: said, nothing deleted")
-        << QStringList{"--memory-size", "2", "--inbox", "one", "--arrivals", "two", "--first-arrival", "1500", "--arrival-every", "300",
-                       "--memory-full-notice", "smmemfull"}
+        << QStringList{"--memory-size", "2", "--inbox", "one", "--arrivals", "two", "--first-arrival", "2500",
+                       "--arrival-every", "300", "--memory-full-notice", "smmemfull"}
         << QStringList{"--keep"} << false
         << "the phone's message memory SM is full: the network holds new messages back until there is room; --keep "
            "leaves the messages there"
@@ -272,7 +272,7 @@ void TestWatchInbox::deliveredPartsJoined()
 {
     Scratch scratch;
     SimphoneProcess phone({"--profile", "instant", "--deliver-direct", "--arrivals",
-                           scratch.file("arrivals", {Part2, Latin, Part1, Part3}), "--first-arrival", "1500",
+                           scratch.file("arrivals", {Part2, Latin, Part1, Part3}), "--first-arrival", "2500",
                            "--arrival-every", "200"});
     QVERIFY(!phone.path().isEmpty());
     const VorsmsRun r = watch({"--port", phone.path(), "--history", scratch.history()},
@@ -289,7 +289,7 @@ void TestWatchInbox::completedAfterAGapIsOneRow()
 {
     Scratch scratch;
     SimphoneProcess phone({"--profile", "instant", "--inbox", scratch.file("inbox", {Part2, Part1}), "--arrivals",
-                           scratch.file("arrivals", {Part3}), "--first-arrival", "1500"});
+                           scratch.file("arrivals", {Part3}), "--first-arrival", "2500"});
     QVERIFY(!phone.path().isEmpty());
     QCOMPARE(RunVorsms({"list", "--port", phone.path(), "--history", scratch.history()}).code, 0);
     const QStringList gapped = receivedTexts(scratch.history());
@@ -311,7 +311,7 @@ void TestWatchInbox::announcedInAnotherMemory()
     Scratch scratch;
     SimphoneProcess phone({"--profile", "instant", "--new-message-memory", "ME", "--inbox",
                            scratch.file("inbox", {Latin}), "--arrivals", scratch.file("arrivals", {Alphanumeric}),
-                           "--first-arrival", "1500"});
+                           "--first-arrival", "2500"});
     QVERIFY(!phone.path().isEmpty());
     const VorsmsRun r = watch({"--port", phone.path(), "--history", scratch.history()},
                               [](const QStringList &out, const QString &) { return atLeast(out, 2); });

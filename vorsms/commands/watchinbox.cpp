@@ -11,6 +11,7 @@
 #include <QJsonValue>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -89,7 +90,11 @@ void TWatchInbox::listing(bool askUse, std::vector<std::string> memories, TDone 
 void TWatchInbox::listEach(TState s, std::vector<std::string> memories, std::vector<TArrivedPart> found, TDone done)
 {
     if (memories.empty()) {
-        const std::vector<TSlot> due = take(found, true);
+        std::vector<TSlot> due = take(found, true);
+        // The memory selected now first, then each other once.
+        std::stable_sort(due.begin(), due.end(), [&](const TSlot &a, const TSlot &b) {
+            return std::make_pair(a.memory != s->current, a.memory) < std::make_pair(b.memory != s->current, b.memory);
+        });
         deleteSlots(s, due, [this, s, done] { finish(s, done); });
         return;
     }
