@@ -116,12 +116,13 @@ const TCommand WatchEntry{
     "SIGTERM); each message is deleted from the phone once the\n"
     "history holds it, so its memory never fills (--keep and\n"
     "--no-history leave them; a full memory is said once, and with\n"
-    "--json as {\"event\":\"memory full\",...}); send, query, list and delete started meanwhile hand\n"
-    "it their work over $XDG_RUNTIME_DIR/vorsend/ttyUSB0.sock (for\n"
-    "/dev/ttyUSB0); a line for each status report, '+333 delivered\n"
-    "TIME', '... not delivered: WHY (status 0x41)' or '... still\n"
-    "trying: WHY (status 0x20)', or with --json the report object\n"
-    "of send (without \"to\"); messages as list prints them",
+    "--json as {\"event\":\"memory full\",...}); send, query, list\n"
+    "and delete started meanwhile hand it their work over\n"
+    "$XDG_RUNTIME_DIR/vorsend/ttyUSB0.sock (for /dev/ttyUSB0);\n"
+    "a line for each status report, '+333 delivered TIME',\n"
+    "'... not delivered: WHY (status 0x41)' or '... still trying:\n"
+    "WHY (status 0x20)', or with --json the report object of send\n"
+    "(without \"to\"); messages as list prints them",
     watchOperands,
     nullptr,
     nullptr,
