@@ -665,13 +665,14 @@ void TestVorsmsWatch::directIsRefused()
     WatchFixture f({});
     QVERIFY2(f.ready(), qPrintable(f.why()));
     QVERIFY(waitUntil([&] { return f.phone.log().contains("AT+CMGL=4 =>"); }, 10000));
-    const int before = int(f.phone.log().count(command));
+    // What the phone received (its echo may be logged later).
+    const int before = int(f.phone.log().count("rx " + command));
     const VorsmsRun r = f.vorsms(args);
     QCOMPARE(r.code, 2);
     QVERIFY(r.out.isEmpty());
     QVERIFY2(r.err.contains(QStringLiteral("It is held by process %1 (vorsms)").arg(f.watch->pid())),
              qPrintable(r.err));
-    QCOMPARE(int(f.phone.log().count(command)), before);
+    QCOMPARE(int(f.phone.log().count("rx " + command)), before);
     stopWatch(*f.watch, f.socket);
 }
 
