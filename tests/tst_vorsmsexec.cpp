@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -351,7 +352,9 @@ void TestVorsmsExec::timeOutEndsWhatTheProgramStarted()
     QCOMPARE(watch->stop(), 0);
 }
 
-// --no-history: nothing to try again from, and nothing promised.
+// --no-history: nothing to try again from, and nothing promised. Without a
+// history the watch keeps what it read on the phone and would list it again
+// at its next start, so the message is taken off the phone in between.
 void TestVorsmsExec::withoutHistoryAFailureIsOnlySaid()
 {
     Fixture f({Tricky});
@@ -364,6 +367,14 @@ void TestVorsmsExec::withoutHistoryAFailureIsOnlySaid()
         QVERIFY2(watch.says(line, 15000), qPrintable(watch.err()));
         QCOMPARE(watch.stop(), 0);
     }
+    const VorsmsRun listed = RunVorsms({"list", "--port", f.phone.path(), "--all", "--json"}, {}, f.env());
+    QCOMPARE(listed.code, 0);
+    QStringList indexes;
+    for (const QString &l : listed.out)
+        for (const QJsonValue &i : QJsonDocument::fromJson(l.toUtf8()).object().value("indexes").toArray())
+            indexes << QString::number(i.toInt());
+    QCOMPARE(indexes.size(), 1);
+    QCOMPARE(RunVorsms(QStringList{"delete", "--port", f.phone.path()} + indexes, {}, f.env()).code, 0);
     Watch again(f.phone.path(), f.env(), {"--no-history", "--exec", program});
     QVERIFY2(again.says("watching", 15000), qPrintable(again.err()));
     QTest::qWait(500);

@@ -263,12 +263,13 @@ void TestVorsmsInbox::badInputWritesNothing()
 
 // The messages arrive one by one after the watch switched indications on;
 // the parts of a message print once, joined; the one whose part never comes
-// prints when the watch ends, its gap named.
+// prints when the watch ends, its gap named. Kept on the phone, so each
+// keeps the slot it arrived in.
 void TestVorsmsInbox::watchPrintsArrivals()
 {
     Phone phone({"--arrivals", INBOX_SAMPLE, "--arrival-every", "600"});
     QProcess watch;
-    watch.start(QStringLiteral(VORSMS_BINARY), {"watch", "--json", "--port", phone.path()});
+    watch.start(QStringLiteral(VORSMS_BINARY), {"watch", "--json", "--keep", "--port", phone.path()});
     QVERIFY(watch.waitForStarted());
     QByteArray out;
     QDeadlineTimer deadline(20000);

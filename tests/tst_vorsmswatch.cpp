@@ -112,10 +112,14 @@ QStringList lines(const QByteArray &bytes)
 
 // The same work run directly on a phone of its own, started alike: what a
 // client of the watch has to print.
-VorsmsRun runDirect(const QStringList &phoneArgs, const QStringList &args, const QStringList &env)
+// before: a command run on that phone first (what a watch does at its start).
+VorsmsRun runDirect(const QStringList &phoneArgs, const QStringList &args, const QStringList &env,
+                    const QStringList &before = {})
 {
     SimphoneProcess phone(phoneArgs);
     if (phone.path().isEmpty())
+        return {};
+    if (!before.isEmpty() && RunVorsms(at(phone.path(), before), {}, env, true).code != 0)
         return {};
     return RunVorsms(at(phone.path(), args), {}, env, true);
 }
@@ -570,14 +574,16 @@ void TestVorsmsWatch::queryAndListAsDirect_data()
 
 // The lines and status of a query, a list or a delete through the watch are
 // the direct run's; afterwards the watch still reads a new message where it is
-// (a list of another memory selects the one before again).
+// (a list of another memory selects the one before again). The watch keeps
+// what it listed at its start, which the phone then marks read: the direct
+// run's phone is listed first too.
 void TestVorsmsWatch::queryAndListAsDirect()
 {
     QFETCH(QStringList, args);
     const QStringList phone{"--inbox", INBOX_SAMPLE};
-    WatchFixture f(phone);
+    WatchFixture f(phone, {"--keep"});
     QVERIFY2(f.ready(), qPrintable(f.why()));
-    const VorsmsRun direct = runDirect(phone, args, f.env());
+    const VorsmsRun direct = runDirect(phone, args, f.env(), {"list", "--no-history"});
     QVERIFY2(direct.code >= 0, qPrintable(direct.err));
     compareRuns(f.vorsms(args), direct);
     if (QTest::currentTestFailed())
@@ -650,19 +656,23 @@ void TestVorsmsWatch::directIsRefused_data()
     QTest::newRow("delete --direct") << QStringList{"delete", "--direct", "2"} << "AT+CMGD";
 }
 
-// --direct opens the port itself: the watch holds it, so it is refused.
+// --direct opens the port itself: the watch holds it, so it is refused (the
+// watch's own listing at its start is the only AT+CMGL).
 void TestVorsmsWatch::directIsRefused()
 {
     QFETCH(QStringList, args);
     QFETCH(QString, command);
     WatchFixture f({});
     QVERIFY2(f.ready(), qPrintable(f.why()));
+    QVERIFY(waitUntil([&] { return f.phone.log().contains("AT+CMGL=4 =>"); }, 10000));
+    // What the phone received (its echo may be logged later).
+    const int before = int(f.phone.log().count("rx " + command));
     const VorsmsRun r = f.vorsms(args);
     QCOMPARE(r.code, 2);
     QVERIFY(r.out.isEmpty());
     QVERIFY2(r.err.contains(QStringLiteral("It is held by process %1 (vorsms)").arg(f.watch->pid())),
              qPrintable(r.err));
-    QVERIFY(!f.phone.log().contains(command));
+    QCOMPARE(int(f.phone.log().count("rx " + command)), before);
     stopWatch(*f.watch, f.socket);
 }
 

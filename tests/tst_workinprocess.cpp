@@ -166,13 +166,17 @@ TWorkShared sharedWith(TMemoryTurns *turns = nullptr)
     return s;
 }
 
-// The watch's setup where the phone routes status reports.
+// The watch's setup where the phone routes status reports, and its
+// listing of what the (empty) receive memory holds.
 const TPhoneScript WatchSetup{
     {"AT+CMGF=0", Ok, {}, 0, true},
     {"AT+CSMS?", answer("+CSMS: 0,1,1,1")}, NoCnmiList,
     {"AT+CNMI=2,1,0,1,0", Ok},
+    {"AT+CPMS?", answer("+CPMS: \"SM\",0,30,\"SM\",0,30,\"SM\",0,30")},
+    {"AT+CMGL=4", Ok},
 };
-const QStringList WatchSetupWritten = lines({"AT+CMGF=0", "AT+CSMS?", "AT+CNMI=?", "AT+CNMI=2,1,0,1,0"});
+const QStringList WatchSetupWritten =
+    lines({"AT+CMGF=0", "AT+CSMS?", "AT+CNMI=?", "AT+CNMI=2,1,0,1,0", "AT+CPMS?", "AT+CMGL=4"});
 const QString WatchingLine =
     "err: vorsms: watching /dev/ttyTEST for new messages and status reports (Ctrl-C ends)";
 
@@ -551,6 +555,12 @@ void TestWorkInProcess::watcher_data()
         << TPhoneScript{{"AT+CMGR=3", stored(0, deliver(from, "Hel", 7, 2, 1))}}
         << QStringList{"\r\n+CMTI: \"SM\",3\r\n"} << lines({"AT+CMGR=3"}) << QStringList{}
         << block("3", "Hel[part 2 missing]", "1/2, missing 2");
+    QTest::newRow("+CMTI of another memory: read there, the one selected before again")
+        << TPhoneScript{{"AT+CPMS=\"ME\"", answer("+CPMS: 1,100,0,30,0,30")},
+                        {"AT+CMGR=3", stored(0, deliver(from, "Hello"))},
+                        {"AT+CPMS=\"SM\"", answer("+CPMS: 0,30,0,30,0,30")}}
+        << QStringList{"\r\n+CMTI: \"ME\",3\r\n"} << lines({"AT+CPMS=\"ME\"", "AT+CMGR=3", "AT+CPMS=\"SM\""})
+        << block("3", "Hello") << QStringList{};
     QTest::newRow("a status report said as it comes")
         << TPhoneScript{} << QStringList{QString::fromStdString(cds(statusReport(17, "333", 0x00)))}
         << QStringList{} << QStringList{"out: 333 delivered 2026-12-16T10:15:02+01:00"} << QStringList{};

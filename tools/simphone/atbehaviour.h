@@ -55,6 +55,12 @@ struct AtBehaviour {
     // False: AT+CNMI with <ds> 1 (reports as +CDS) is refused with +CMS
     // ERROR: 303, as phones that only store reports do.
     bool directReports = true;
+    // New messages handed over as "+CMT: ,<length>" and the PDU, stored
+    // nowhere, whatever AT+CNMI <mt> says (a phone that delivers directly).
+    bool deliverDirect = false;
+    // The line a phone sends when a new message finds its memory full
+    // (empty: none), "^SMMEMFULL: "SM"" or "+CIEV: "SMSFULL",1" as sticks do.
+    QByteArray memoryFullNotice;
     int smsService = 0;  // AT+CSMS <service> at power-on (TS 27.005 3.2.1)
     // AT+CNMI at power-on: a phone another program left routing reports.
     QByteArray cnmi = "0,0,0,0,0";

@@ -927,10 +927,19 @@ void AtEngine::storeReceived(const QByteArray &pduHex, const QString &origin, At
     const QByteArray memory = memories_.receiving();
     if (pduHex.isEmpty()) {
         e.detail = QStringLiteral("no SMS-DELIVER could be built");
+    } else if (behaviour_.deliverDirect) {
+        const QByteArray header = "+CMT: ," + QByteArray::number(Inbox::tpduOctets(pduHex));
+        const QByteArray end = behaviour_.crCrLf ? "\r\r\n" : "\r\n";
+        reportLines_ += qMakePair(framed(header) + pduHex + end, header + " " + pduHex);
+        e.detail = QStringLiteral("sent as +CMT, not stored");
     } else {
         const int index = memories_.named(memory).put(MessageStatus::RecUnread, pduHex);
         if (index < 0) {
             e.detail = QStringLiteral("memory full");
+            if (!behaviour_.memoryFullNotice.isEmpty()) {
+                const QByteArray line = QByteArray(behaviour_.memoryFullNotice).replace("<mem>", memory);
+                reportLines_ += qMakePair(framed(line), line);
+            }
         } else {
             e.index = index;
             e.memory = memory;

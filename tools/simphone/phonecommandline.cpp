@@ -81,6 +81,11 @@ void addPhoneOptions(QCommandLineParser &parser)
                "Repeatable. Sent as +CDS or stored in SR with +CDSI, as AT+CNMI <ds> says.",
                "kind"),
         valued("cnmi", "AT+CNMI at the start, as another program left it (default 0,0,0,0,0).", "list"),
+        flag("deliver-direct", "Hand new messages over as +CMT (not stored) whatever AT+CNMI says."),
+        valued("memory-full-notice",
+               "When a new message finds the memory full, say so: smmemfull (^SMMEMFULL: \"SM\"), ciev "
+               "(+CIEV: \"SMSFULL\",1) or none (default).",
+               "kind"),
         flag("stored-reports-only", "Refuse AT+CNMI with <ds> 1 (+CMS ERROR: 303); reports only as +CDSI."),
         valued("sms-service", "AT+CSMS <service> at the start: 0 (default) or 1 (each +CDS needs AT+CNMA).",
                "0|1"),
@@ -228,6 +233,19 @@ bool phoneProfileFromOptions(const QCommandLineParser &parser, PhoneProfile *pro
     }
     if (set("stored-reports-only"))
         p.at.directReports = false;
+    if (set("deliver-direct"))
+        p.at.deliverDirect = true;
+    if (set("memory-full-notice")) {
+        const QString v = value("memory-full-notice");
+        if (v == QLatin1String("smmemfull"))
+            p.at.memoryFullNotice = "^SMMEMFULL: \"<mem>\"";
+        else if (v == QLatin1String("ciev"))
+            p.at.memoryFullNotice = "+CIEV: \"SMSFULL\",1";
+        else if (v != QLatin1String("none")) {
+            *error = QStringLiteral("--memory-full-notice takes smmemfull, ciev or none, not \"%1\"").arg(v);
+            return false;
+        }
+    }
     if (set("sms-service")) {
         const QString v = value("sms-service");
         if (v != QLatin1String("0") && v != QLatin1String("1")) {

@@ -1,8 +1,10 @@
 // vorsms watch: AT+CMGF=0, AT+CSMS? and AT+CNMI=2,1,0,1,0 (TS 27.005 3.4.1:
 // store each new message and say where with +CMTI; status reports as +CDS,
-// or stored behind a +CDSI where the phone refuses that), then AT+CMGR=<index>
-// for each +CMTI, and each +CMT (a phone that delivers new messages directly)
-// read as it comes, until a signal ends it. Each message read and each report
+// or stored behind a +CDSI where the phone refuses that), then AT+CPMS? and
+// AT+CMGL=4 in each receive memory for what came before, AT+CMGR=<index> for
+// each +CMTI (in the memory it names), and each +CMT (a phone that delivers
+// new messages directly) read as it comes, until a signal ends it; each
+// message the history holds deleted from the phone (AT+CMGD) unless --keep. Each message read and each report
 // goes into the history, a report matched there to the message it belongs to
 // however late it came. Nothing polls: the serial layer's notifications and
 // the signal pipe wake the event loop. Other vorsms commands of the same
@@ -124,20 +126,26 @@ const TCommand WatchEntry{
     "watch",
     TWorkRequest::TKind::Watch,
     {TField::Port, TField::Json, TField::Wait, TField::History, TField::NoHistory, TField::Dialect, TField::Quiet,
-     TField::Force, TField::Exec, TField::ExecTimeout},
-    "--port DEV [--json] [--exec PROGRAM] [--force]",
+     TField::Force, TField::Keep, TField::Exec, TField::ExecTimeout},
+    "--port DEV [--json] [--keep] [--exec PROGRAM] [--force]",
     "send AT+CNMI=2,1,0,1,0 (status reports as for send, or\n"
-    "AT+CNMI=2,1,0,0,0 where the phone routes none), then print\n"
-    "each new message as the phone announces it (+CMTI) and it is\n"
-    "read (AT+CMGR), and each status report, recorded in the history\n"
-    "with the message sent it belongs to, until interrupted (SIGINT\n"
-    "or SIGTERM); send, query, status, ussd, list and delete started\n"
-    "meanwhile hand it their work over\n"
-    "$XDG_RUNTIME_DIR/vorsend/ttyUSB0.sock (for\n"
-    "/dev/ttyUSB0); a line for each status report, '+333 delivered\n"
-    "TIME', '... not delivered: WHY (status 0x41)' or '... still\n"
-    "trying: WHY (status 0x20)', or with --json the report object\n"
-    "of send (without \"to\"); messages as list prints them;\n"
+    "AT+CNMI=2,1,0,0,0 where the phone routes none), print what\n"
+    "the phone's receive memories hold (AT+CMGL=4) unless the\n"
+    "history already holds it, then each new message as the phone\n"
+    "announces it (+CMTI, read with AT+CMGR in the memory it names)\n"
+    "or hands it over (+CMT), the parts of a long message joined,\n"
+    "and each status report, recorded in the history with the\n"
+    "message sent it belongs to, until interrupted (SIGINT or\n"
+    "SIGTERM); each message is deleted from the phone once the\n"
+    "history holds it, so its memory never fills (--keep and\n"
+    "--no-history leave them; a full memory is said once, and with\n"
+    "--json as {\"event\":\"memory full\",...}); send, query, status,\n"
+    "ussd, list and delete started meanwhile hand it their work over\n"
+    "$XDG_RUNTIME_DIR/vorsend/ttyUSB0.sock (for /dev/ttyUSB0);\n"
+    "a line for each status report, '+333 delivered TIME',\n"
+    "'... not delivered: WHY (status 0x41)' or '... still trying:\n"
+    "WHY (status 0x20)', or with --json the report object of send\n"
+    "(without \"to\"); messages as list prints them;\n"
     "with --exec, PROGRAM run for each, one at a time in the order\n"
     "they came, while the watch goes on reading: exit 0 is handled,\n"
     "any other end said and recorded, and PROGRAM run for it again\n"

@@ -1,8 +1,9 @@
 // The watch's own work on the phone: the reports and new-message indications
-// turned on, each +CMTI read with AT+CMGR in its turn with the selected
-// memory, each +CMT read as it comes, each status report said and recorded;
-// a concatenated message printed once whole. Its lines go to the phone
-// session's console.
+// turned on, what the receive memories hold read (watchinbox.h), then each
+// +CMTI read in its turn with the memory it names, each +CMT taken as it
+// comes, each status report said and recorded; a concatenated message
+// printed once whole, and deleted from the phone once the history holds it.
+// Its lines go to the phone session's console.
 #pragma once
 
 #include "inboxmessages.h"
@@ -10,8 +11,8 @@
 #include "messageprinter.h"
 #include "phonesession.h"
 #include "reportrouting.h"
-#include "storedlisting.h"
 #include "subscription.h"
+#include "watchinbox.h"
 #include "work.h"
 #include "workrequest.h"
 
@@ -26,8 +27,14 @@ public:
     // options and phone outlive the watcher.
     TWatcher(TPhoneSession &phone, const TWorkRequest &options, const TWorkShared &shared);
 
-    // ready runs once the phone is set up: the work of others may start.
+    // ready runs once the phone is set up and what it held is read: the
+    // work of others may start.
     void Start(std::function<void()> ready);
+    // What the receive memories hold, taken as just announced unless the
+    // history holds it; done once read. At the start, and after a restart.
+    void ReadStored(std::function<void()> done) { inbox_.ReadStored(std::move(done)); }
+    // The watch's own reading is queued or under way.
+    bool ReadsPending() const { return inbox_.ReadsPending(); }
 
     TReportRouting &Reports() { return reports_; }
     // Each whole message and each report, once recorded, to the program of
@@ -43,20 +50,17 @@ public:
 private:
     void watching(const std::string &what);
     void report(const TDeliveryReport &r);
-    void show(const QList<TInboxMessage> &messages);
-    void newMessage(const std::string &line);
-    void read(int index, const std::string &command, TMemoryTurns::TTurn turn);
-    void delivered(const TUnsolicited &code);
-    void print(const TStoredPdu &stored);
+    // True when the history took each message.
+    bool show(const QList<TInboxMessage> &messages);
 
     TPhoneSession &phone_;
     const TWorkRequest &options_;
     TWorkShared shared_;
     TMessagePrinter printer_;
     TReportRouting reports_;
-    std::vector<TStoredPdu> parts_;  // of messages not yet whole
+    TWatchInbox inbox_;
     std::function<void()> ready_;
-    TSubscription newMessages_, delivered_;  // +CMTI and +CMT, heard while this lives
+    TSubscription newMessages_, delivered_, notices_;  // +CMTI, +CMT and the rest, heard while this lives
     bool unrecorded_ = false;
     THandlerRunner *runner_ = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "historysql.h"
 #include "historytime.h"
 #include "numberrule.h"
+#include "receivedgaps.h"
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -308,6 +309,18 @@ bool THistory::RecordReport(const TDeliveryReport &report)
 void THistory::RecordReceived(const TReceivedMessage &message)
 {
     TTransaction event(db_, path_);
+    if (holdsReceived(message))
+        return;
+    const std::optional<std::int64_t> gapped = rowWithGaps(message);
+    if (gapped) {
+        TStatement update(db_, path_,
+                          "UPDATE messages SET time = ?1, centre = ?2, text = ?3, encoding = ?4, sort_time = ?5 "
+                          "WHERE id = ?6");
+        update.Bind(1, message.centreTime).Bind(2, message.centre).Bind(3, message.text).Bind(4, message.encoding);
+        update.Bind(5, sortTime(message.centreTime)).Bind(6, *gapped).Step();
+        event.Commit();
+        return;
+    }
     TStatement insert(db_, path_,
                       "INSERT OR IGNORE INTO messages(kind, time, recorded, peer, peer_key, centre, text, "
                       "encoding, parts, sort_time) VALUES('received', ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
@@ -315,6 +328,34 @@ void THistory::RecordReceived(const TReceivedMessage &message)
     insert.Bind(5, message.centre).Bind(6, message.text).Bind(7, message.encoding);
     insert.Bind(8, std::int64_t(message.parts)).Bind(9, sortTime(message.centreTime)).Step();
     event.Commit();
+}
+
+bool THistory::HoldsReceived(const TReceivedMessage &message) const
+{
+    TTransaction snapshot(db_, path_, TTransaction::TKind::Read);
+    return holdsReceived(message);
+}
+
+bool THistory::holdsReceived(const TReceivedMessage &message) const
+{
+    TStatement row(db_, path_,
+                   "SELECT 1 FROM messages WHERE kind = 'received' AND peer = ?1 AND time = ?2 AND text = ?3");
+    row.Bind(1, message.sender).Bind(2, message.centreTime).Bind(3, message.text);
+    return row.Step();
+}
+
+std::optional<std::int64_t> THistory::rowWithGaps(const TReceivedMessage &message) const
+{
+    if (message.partTexts.size() < 2)
+        return std::nullopt;
+    TStatement rows(db_, path_,
+                    "SELECT id, text FROM messages WHERE kind = 'received' AND peer = ?1 AND parts = ?2 "
+                    "AND instr(text, ' missing]') > 0 ORDER BY id DESC");
+    rows.Bind(1, message.sender).Bind(2, std::int64_t(message.parts));
+    while (rows.Step())
+        if (FitsWithGaps(rows.Text(1), message.partTexts))
+            return rows.Int(0);
+    return std::nullopt;
 }
 
 std::vector<THistoryEntry> THistory::List(const THistoryFilter &filter) const

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -54,6 +55,9 @@ struct TReceivedMessage {
     std::string text;        // UTF-8
     std::string encoding;
     int parts = 1;
+    // A message of several parts: each part's text in part order, nullopt
+    // for one missing (its text then holds MissingPartWords there).
+    std::vector<std::optional<std::string>> partTexts;
 };
 
 // What became of a sent message: the first part not sent, else the reports
@@ -166,8 +170,12 @@ public:
     // digits); kept unmatched otherwise, for a later match. True when it
     // matched.
     bool RecordReport(const TDeliveryReport &report);
-    // The same message read twice (sender, centre time and text) is one row.
+    // The same message read twice (sender, centre time and text) is one row;
+    // a row of it recorded with parts missing (FitsWithGaps) is brought up
+    // to what it holds now.
     void RecordReceived(const TReceivedMessage &message);
+    // Whether that row is there: sender, centre time and text.
+    bool HoldsReceived(const TReceivedMessage &message) const;
 
     std::vector<THistoryEntry> List(const THistoryFilter &filter) const;
 
@@ -189,6 +197,8 @@ private:
     std::int64_t insertSent(const TSentMessage &message, bool sending);
     void adoptReports(std::int64_t id, const TSentMessage &message);
     std::string handlerOf(std::int64_t message, bool sent) const;
+    bool holdsReceived(const TReceivedMessage &message) const;
+    std::optional<std::int64_t> rowWithGaps(const TReceivedMessage &message) const;
 
     std::string path_;
     sqlite3 *db_ = nullptr;

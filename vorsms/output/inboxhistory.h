@@ -6,6 +6,9 @@
 #include "history.h"
 #include "inboxmessages.h"
 
+// A received message as the history keeps it.
+TReceivedMessage ReceivedOf(const TInboxMessage &message);
+
 // Throws EHistory when the history refuses one; those before it are in.
 void RecordInbox(THistory &history, const QList<TInboxMessage> &messages);
 

@@ -115,10 +115,12 @@ TInboxMessage joined(const QList<TPart> &parts, int total)
         if (it == byNumber.constEnd()) {
             m.missing << n;
             m.text += QStringLiteral("[part %1 missing]").arg(n);
+            m.partTexts << QString();
             continue;
         }
         m.indexes << (*it)->stored.index;
-        m.text += partText((*it)->pdu);
+        m.partTexts << partText((*it)->pdu);
+        m.text += m.partTexts.back();
     }
     for (const TPart &p : parts)
         if (!m.indexes.contains(p.stored.index))

@@ -27,6 +27,7 @@ struct TInboxMessage {
     int partsTotal = 1;
     QList<int> missing;  // part numbers that are not in the memory
     QString text;        // 8-bit data as hex; a gap as "[part N missing]"
+    QStringList partTexts;  // several parts: each one's text in part order, "" for one missing
     QString error;       // a PDU that could not be read: the reason, nothing else is set but indexes
     QString pdu;         // for error
     QStringList notes;   // what the listing or the reader found odd but read

@@ -122,6 +122,7 @@ void optReply(const std::string &v, R &r)
     r.ussd.reply = v;
 }
 void optCancel(const std::string &, R &r) { r.ussd.cancel = true; }
+void optKeep(const std::string &, R &r) { r.keep = true; }
 
 // ---- a request handed to a watch -----------------------------------------
 
@@ -380,6 +381,9 @@ const std::vector<TFieldEntry> &FieldTable()
          optReply, inReply, outReply},
         {F::Cancel, "--cancel", 0, nullptr, "ussd: end the session that waits for a reply\n(AT+CUSD=2)", "cancel",
          optCancel, inCancel, outCancel},
+        {F::Keep, "--keep", 0, nullptr,
+         "leave each message on the phone once it is in the\nhistory (default: deleted from the phone then, so\n"
+         "its memory never fills)", nullptr, optKeep},
         {F::Text, nullptr, 0, nullptr, nullptr, "text", nullptr, inText, outText},
         {F::Item, nullptr, 0, nullptr, nullptr, "item", nullptr, inItem, outItem},
         {F::Indexes, nullptr, 0, nullptr, nullptr, "indexes", nullptr, inIndexes, outIndexes},

@@ -17,6 +17,7 @@ enum class TField {
     WithCentre, Tpdu, History, NoHistory, From, Since, Limit, Dialect, Quiet, AllowEmpty, Force, PinFile, Puk, LastTry,
     Exec, ExecTimeout,
     Reply, Cancel,
+    Keep,
     // Fields with no option: a command's operands, as they travel.
     Text, Item, Indexes,
     Code,

@@ -72,6 +72,7 @@ struct TWorkRequest {
     bool lastTry = false;     // pin: entered even with one try left
     std::string exec;         // watch: the program run for each message and report; empty: none
     int execTimeout = 60;     // watch: seconds a run of it may take
+    bool keep = false;        // watch: leave what the history holds on the phone
 
     // send: the messages as encoded when the request was checked, so the
     // run in this process encodes them once. Empty: encoded by the run.
