@@ -88,6 +88,7 @@ void TSendExchange::setPduMode()
             failWrite(a);
             return;
         case E::LinkLost:
+        case E::Restarted:
             finish(TSendReport::TEnd::LinkLost, a.error);
             return;
         default:
@@ -171,6 +172,20 @@ void TSendExchange::submitted(const TCommandAnswer &a)
             current().kind = reference != NoReference ? K::Sent : K::Interrupted;
         finish(TSendReport::TEnd::LinkLost, a.error);
         return;
+    case E::Restarted:
+        // Whether the network took a message the phone had before it
+        // restarted, nothing here can tell.
+        if (a.bodyWritten && reference == NoReference) {
+            current().kind = K::Interrupted;
+            current().detail = a.error;
+        } else {
+            current().kind = a.bodyWritten ? K::Sent : K::NotSent;
+            current().detail = a.bodyWritten ? std::string() : a.error;
+        }
+        if (OnSettled)
+            OnSettled(std::size_t(current_), current());
+        finish(TSendReport::TEnd::LinkLost, a.error);
+        return;
     }
     if (OnSettled)
         OnSettled(std::size_t(current_), current());
@@ -191,6 +206,13 @@ void TSendExchange::failWrite(const TCommandAnswer &a)
         current().detail = a.error;
     }
     finish(TSendReport::TEnd::WriteFailed, a.error);
+}
+
+void TSendExchange::Restarted(const std::string &why)
+{
+    pduModeSet_ = false;  // a restarted phone is in text mode again
+    if (Busy())
+        finish(TSendReport::TEnd::LinkLost, why);
 }
 
 void TSendExchange::Abandon(const std::string &why)

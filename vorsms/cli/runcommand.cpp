@@ -86,6 +86,7 @@ int handTo(int watch, const TCommand &command, TWorkRequest request, std::unique
 int runHere(const TCommand &command, const TWorkRequest &request, THistory *history)
 {
     TOwnPhone own(CommandWaitSeconds(request));
+    own.Phone().SetReadyWait(request.readyWait);
     const TSignalNotifier interruptions([&own](int signal) { own.Phone().Interrupt(signal); });
     if (!own.Open(request.port, request.force))
         return 2;

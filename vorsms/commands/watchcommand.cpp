@@ -16,7 +16,9 @@
 #include "memoryturns.h"
 #include "phonesession.h"
 #include "signalquit.h"
+#include "simunlock.h"
 #include "watcher.h"
+#include "watchsetup.h"
 #include "watchserver.h"
 #include "watchsocket.h"
 
@@ -46,6 +48,14 @@ void watchOperands(const std::vector<std::string> &operands, TWorkRequest &)
         throw EUsage("watch takes no operand");
 }
 
+// A --pin-file is checked before the port is opened, as vorsms pin checks it.
+void watchCheck(TWorkRequest &r)
+{
+    if (!r.pinFile.empty())
+        if (const std::string problem = PinFileRefusal(r.pinFile); !problem.empty())
+            throw ERefusal(problem);
+}
+
 // A client's work, run through the command table as a command of this
 // process would run it.
 std::unique_ptr<TWork> startClientWork(const TWorkRequest &request, TPhoneSession &phone, const TWorkShared &shared)
@@ -71,6 +81,7 @@ int runWatch(const TWorkRequest &options, THistory *history)
     // A client that hangs up is its connection's error, not the watch's end.
     std::signal(SIGPIPE, SIG_IGN);
     TPhoneSession &phone = own.Phone();
+    phone.SetReadyWait(options.readyWait);
     TMemoryTurns turns;
     TWorkShared shared;
     shared.port = options.port;
@@ -84,10 +95,12 @@ int runWatch(const TWorkRequest &options, THistory *history)
         Complain(error.what());
         phone.End(1);
     };
+    TWatchSetUp setUp(phone, watcher, options);
+    phone.OnRestart = [&setUp] { setUp.Again(); };
     listen(server, options);
     phone.StartClean([&] {
         SpeakDialect(phone, options.dialect, options.quiet,
-                     [&watcher, &server] { watcher.Start([&server] { server.Ready(); }); });
+                     [&setUp, &server] { setUp.Start([&server] { server.Ready(); }); });
     });
     const int status = QCoreApplication::exec();
     server.Stop();
@@ -101,8 +114,8 @@ const TCommand WatchEntry{
     "watch",
     TWorkRequest::TKind::Watch,
     {TField::Port, TField::Json, TField::Wait, TField::History, TField::NoHistory, TField::Dialect, TField::Quiet,
-     TField::Force},
-    "--port DEV [--json] [--force]",
+     TField::Force, TField::ReadyWait, TField::PinFile},
+    "--port DEV [--json] [--force] [--pin-file FILE]",
     "send AT+CNMI=2,1,0,1,0 (status reports as for send, or\n"
     "AT+CNMI=2,1,0,0,0 where the phone routes none), then print\n"
     "each new message as the phone announces it (+CMTI) and it is\n"
@@ -113,9 +126,12 @@ const TCommand WatchEntry{
     "/dev/ttyUSB0); a line for each status report, '+333 delivered\n"
     "TIME', '... not delivered: WHY (status 0x41)' or '... still\n"
     "trying: WHY (status 0x20)', or with --json the report object\n"
-    "of send (without \"to\"); messages as list prints them",
+    "of send (without \"to\"); messages as list prints them;\n"
+    "with --pin-file FILE the SIM is unlocked at the start and\n"
+    "after each restart of the phone, which the watch survives:\n"
+    "it sets the phone up again and reads on",
     watchOperands,
-    nullptr,
+    watchCheck,
     nullptr,
     runWatch,
     true,

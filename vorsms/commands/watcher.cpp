@@ -37,6 +37,11 @@ void TWatcher::Start(std::function<void()> ready)
     });
 }
 
+void TWatcher::SetUpAgain()
+{
+    Start([] {});
+}
+
 void TWatcher::PrintIncomplete()
 {
     show(InboxMessages(parts_));

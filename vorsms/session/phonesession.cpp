@@ -93,6 +93,42 @@ bool TPhoneSession::endedSilent(const TCommandAnswer &answer)
     return true;
 }
 
+bool TPhoneSession::endedUnready(const std::string &command, const TCommandAnswer &answer)
+{
+    if (answer.end == TCommandAnswer::TEnd::Restarted && OnRestart)
+        return true;
+    if (answer.end != TCommandAnswer::TEnd::Final || !IsSimBusy(answer.final))
+        return false;
+    console_.Complain(SimBusyText(command, answer, TReadyTimes{}.simBusy));
+    End(2);
+    return true;
+}
+
+void TPhoneSession::Waiting(TReadyWaitFor what)
+{
+    bool &said = what == TReadyWaitFor::Sim ? saidBusy_ : saidSilent_;
+    if (said)
+        return;
+    said = true;
+    console_.Complain(std::string("waiting for the phone to be ready (") +
+                      (what == TReadyWaitFor::Sim ? "SIM busy" : "no answer yet") + ")");
+}
+
+void TPhoneSession::Restarted()
+{
+    saidSilent_ = saidBusy_ = false;
+    if (OnRestart) {
+        OnRestart();
+        return;
+    }
+    // A command of the work's that was on the line has said it already, a
+    // send says it with what became of each message.
+    if (ending_ || session_.SendUnreported())
+        return;
+    console_.Complain("the phone restarted");
+    End(1);
+}
+
 bool TPhoneSession::endedLocked(const TCommandAnswer &answer)
 {
     if (answer.end != TCommandAnswer::TEnd::Final || !WantsPin(answer.final))
@@ -121,7 +157,7 @@ void TPhoneSession::Ask(const std::string &command, TAnswered answered)
         if (!alive.lock() || endedSilent(a))
             return;
         --asked_;
-        if (endedLocked(a))
+        if (endedLocked(a) || endedUnready(command, a))
             return;
         const std::string problem = AnswerProblem(command, a, waitSeconds_);
         if (!problem.empty()) {
@@ -164,6 +200,8 @@ void TPhoneSession::AskSecret(std::string &&line, const std::string &shown, TAns
         if (!alive.lock() || endedSilent(a))
             return;
         --asked_;
+        if (endedUnready(shown, a))
+            return;
         if (a.end == TCommandAnswer::TEnd::Final) {
             answered(a);
             if (alive.lock())
@@ -186,6 +224,8 @@ void TPhoneSession::askAny(const std::string &command, TAnswered answered)
         if (!alive.lock() || endedSilent(a))
             return;
         --asked_;
+        if (endedUnready(command, a))
+            return;
         if (a.end == TCommandAnswer::TEnd::Final) {
             answered(a);
             if (alive.lock())
@@ -212,9 +252,13 @@ void TPhoneSession::StartClean(std::function<void()> then)
 {
     // Long enough for an ESC's answer, short beside a command's wait.
     constexpr TMillis Quiet = 300;
-    session_.StartClean(Quiet, [alive = std::weak_ptr<bool>(alive_), then = std::move(then)] {
-        if (alive.lock())
-            then();
+    session_.StartClean(Quiet, [this, alive = std::weak_ptr<bool>(alive_), then = std::move(then)] {
+        if (!alive.lock())
+            return;
+        TReadyTimes times;
+        times.silence = TMillis(readyWait_) * 1000;
+        session_.AwaitReady(times);
+        then();
     });
 }
 
@@ -222,6 +266,8 @@ TOwnPhone::TOwnPhone(int waitSeconds)
     : session_(&port_), phone_(session_, StdConsole(), waitSeconds, [this](int status) { exit(status); })
 {
     session_.OnLinkLost = [this](const EComPort &error) { phone_.LinkLost(error); };
+    session_.OnWaiting = [this](TReadyWaitFor what) { phone_.Waiting(what); };
+    session_.OnRestarted = [this] { phone_.Restarted(); };
     session_.OnWriteFailed = [this](const EComPort &error) {
         phone_.Console().Complain(error.what());
         phone_.End(1);
@@ -301,8 +347,16 @@ std::string AnswerProblem(const std::string &shownAs, const TCommandAnswer &answ
         return "cannot write " + command + ": " + answer.error;
     case E::LinkLost:
         return answer.error;
+    case E::Restarted:
+        return "the phone restarted during " + command;
     }
     return std::string();
+}
+
+std::string SimBusyText(const std::string &command, const TCommandAnswer &answer, TMillis busyMs)
+{
+    return "the phone is not ready: its SIM stayed busy for " + std::to_string(busyMs / 1000) + " s (" +
+           shownCommand(command) + " was answered " + DescribeFinalResult(answer.final) + ")";
 }
 
 std::string NoPhoneText(const std::string &port)

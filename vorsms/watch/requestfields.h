@@ -15,6 +15,7 @@
 enum class TField {
     Port, Centre, To, Signature, Encoding, MaxParts, WaitDelivery, All, Unread, Memory, Json, Direct, Wait,
     WithCentre, Tpdu, History, NoHistory, From, Since, Limit, Dialect, Quiet, AllowEmpty, Force, PinFile, Puk, LastTry,
+    ReadyWait,
     // Fields with no option: a command's operands, as they travel.
     Text, Item, Indexes,
 };
