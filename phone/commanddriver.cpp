@@ -1,5 +1,6 @@
 #include "commanddriver.h"
 
+#include <algorithm>
 #include <cctype>
 #include <stdexcept>
 
@@ -132,7 +133,7 @@ void TCommandDriver::startHead()
     deadline_ = commandAt_ + (r.body.empty() ? r.timeout : r.promptTimeout);
     current_->writtenSilent = gate_.Silent();
     if (r.body.empty())
-        deadline_ = gate_.Deadline(commandAt_, deadline_);
+        deadline_ = gate_.Deadline(commandAt_, deadline_, current_->probe);
 }
 
 void TCommandDriver::writeBody()
@@ -148,8 +149,13 @@ void TCommandDriver::writeBody()
 
 void TCommandDriver::Feed(std::string_view bytes)
 {
-    if (!bytes.empty())
+    if (!bytes.empty() && gate_.Silent()) {
         gate_.Heard();
+        // The phone speaks now: a command it took no notice of while it was
+        // starting has only a probe's time left before it goes out again.
+        if (current_ && current_->writtenSilent && state_ == TState::Answer)
+            deadline_ = std::min(deadline_, clock_() + gate_.Times().probe);
+    }
     std::vector<TPhoneReply> replies;
     scanner_.Feed(bytes, replies);
     for (const TPhoneReply &r : replies)
@@ -214,6 +220,9 @@ void TCommandDriver::takeLine(const TPhoneReply &reply)
     if (sameNoCase(reply.line, r.line)) {
         echoSeen_ = true;
         awaitEcho_ = false;
+        // It took the command after all: its own wait, not the ready wait's.
+        if (current_->writtenSilent && state_ == TState::Answer)
+            deadline_ = commandAt_ + r.timeout;
         if (state_ == TState::Held) {
             // What was held answered a command before this one.
             held_ = TCommandAnswer{};
@@ -441,7 +450,8 @@ bool TCommandDriver::heldForReady(TCommandAnswer::TEnd how)
     if (!gate_.Armed() || !current_->request.body.empty())
         return false;
     const TMillis now = clock_();
-    if (how == E::TimedOut && current_->writtenSilent && !gate_.Silent() && gate_.TryAgainSilent(now)) {
+    if (how == E::TimedOut && current_->writtenSilent && !echoSeen_ && !gate_.Silent() &&
+        gate_.TryAgainSilent(now)) {
         // The phone spoke since (its boot lines): the command again at once.
         if (current_->probe)
             return false;
@@ -457,7 +467,7 @@ bool TCommandDriver::heldForReady(TCommandAnswer::TEnd how)
     TItem again = std::move(*current_);
     TItem before;
     TReadyWaitFor what;
-    if (how == E::TimedOut && current_->writtenSilent && gate_.TryAgainSilent(now)) {
+    if (how == E::TimedOut && gate_.Silent() && gate_.TryAgainSilent(now)) {
         // A phone still starting heard nothing: no late answer to wait for.
         what = TReadyWaitFor::Answer;
         before.request.line = "AT";

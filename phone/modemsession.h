@@ -118,6 +118,7 @@ public:
     // be sent), PDU mode taken as gone, then OnRestarted.
     void AwaitReady(const TReadyTimes &times)
     {
+        followLink();
         driver_.AwaitReady(times);
         afterEvent();
     }

@@ -30,11 +30,11 @@ void TReadyGate::Arm(TMillis now, const TReadyTimes &times)
     bootLines_.clear();
 }
 
-TMillis TReadyGate::Deadline(TMillis now, TMillis deadline) const
+TMillis TReadyGate::Deadline(TMillis now, TMillis deadline, bool probe) const
 {
     if (!Silent())
         return deadline;
-    return std::min(deadline, now + times_.probe);
+    return std::min(deadline, now + (probe ? times_.probe : times_.first));
 }
 
 bool TReadyGate::TryAgainSilent(TMillis now) const

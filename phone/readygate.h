@@ -18,7 +18,11 @@
 struct TReadyTimes {
     TMillis silence = 20000;  // from arming: how long a silent phone is tried
     TMillis simBusy = 30000;  // from the first "SIM busy": how long it is retried
-    TMillis probe = 1000;     // a command's wait while the phone is silent
+    // The wait for the first command written while the phone is silent: a
+    // phone that is there but still busy with what another program gave it
+    // (a message's late result) answers within it.
+    TMillis first = 5000;
+    TMillis probe = 1000;     // AT's wait while the phone is silent
     TMillis busyPause = 1000; // between a "SIM busy" and the same command again
 };
 
@@ -44,8 +48,8 @@ public:
     bool Silent() const { return armed_ && !heard_; }
 
     // The deadline for a command written now whose own is deadline: while
-    // the phone is silent, the probe time.
-    TMillis Deadline(TMillis now, TMillis deadline) const;
+    // the phone is silent, the first command's wait, or a probe's.
+    TMillis Deadline(TMillis now, TMillis deadline, bool probe) const;
 
     // A command (not a prompting one) written while the phone was silent
     // ended without a final: true while the phone may still be starting,

@@ -88,8 +88,10 @@ void TSendExchange::setPduMode()
             failWrite(a);
             return;
         case E::LinkLost:
-        case E::Restarted:
             finish(TSendReport::TEnd::LinkLost, a.error);
+            return;
+        case E::Restarted:
+            Restarted(a.error);
             return;
         default:
             finish(TSendReport::TEnd::ModeNoAnswer);
@@ -184,7 +186,7 @@ void TSendExchange::submitted(const TCommandAnswer &a)
         }
         if (OnSettled)
             OnSettled(std::size_t(current_), current());
-        finish(TSendReport::TEnd::LinkLost, a.error);
+        Restarted(a.error);
         return;
     }
     if (OnSettled)
@@ -211,8 +213,14 @@ void TSendExchange::failWrite(const TCommandAnswer &a)
 void TSendExchange::Restarted(const std::string &why)
 {
     pduModeSet_ = false;  // a restarted phone is in text mode again
-    if (Busy())
-        finish(TSendReport::TEnd::LinkLost, why);
+    if (!Busy())
+        return;
+    for (TSubmitOutcome &r : report_.recipients)
+        if (r.kind == TSubmitOutcome::TKind::Pending) {
+            r.kind = TSubmitOutcome::TKind::NotSent;
+            r.detail = why;
+        }
+    finish(TSendReport::TEnd::LinkLost, why);
 }
 
 void TSendExchange::Abandon(const std::string &why)

@@ -111,7 +111,7 @@ void TPhoneSession::Waiting(TReadyWaitFor what)
         return;
     said = true;
     console_.Complain(std::string("waiting for the phone to be ready (") +
-                      (what == TReadyWaitFor::Sim ? "SIM busy" : "no answer yet") + ")");
+                      (what == TReadyWaitFor::Sim ? "SIM busy" : "silent so far") + ")");
 }
 
 void TPhoneSession::Restarted()
@@ -252,13 +252,13 @@ void TPhoneSession::StartClean(std::function<void()> then)
 {
     // Long enough for an ESC's answer, short beside a command's wait.
     constexpr TMillis Quiet = 300;
-    session_.StartClean(Quiet, [this, alive = std::weak_ptr<bool>(alive_), then = std::move(then)] {
-        if (!alive.lock())
-            return;
-        TReadyTimes times;
-        times.silence = TMillis(readyWait_) * 1000;
-        session_.AwaitReady(times);
-        then();
+    // What the phone says in the quiet time shows it is there.
+    TReadyTimes times;
+    times.silence = TMillis(readyWait_) * 1000;
+    session_.AwaitReady(times);
+    session_.StartClean(Quiet, [alive = std::weak_ptr<bool>(alive_), then = std::move(then)] {
+        if (alive.lock())
+            then();
     });
 }
 
