@@ -115,7 +115,7 @@ void TestVorsmsReady::waitsForThePhone_data()
     QTest::newRow("send") << QStringList{"send", "--no-history", "--to", "333", "--no-signature", "hi"}
                           << "333 sent";
     QTest::newRow("list") << QStringList{"list", "--no-history"} << "";
-    QTest::newRow("query") << QStringList{"query", "model"} << "";
+    QTest::newRow("query") << QStringList{"query", "centre"} << "";
 }
 
 void TestVorsmsReady::waitsForThePhone()
