@@ -3,7 +3,8 @@
 // restarts in the middle: send, list and query wait for it and say once what
 // they wait for; one that never becomes ready is exit 2 with the reason; a
 // restart ends the command on the line with "the phone restarted" (a message
-// whose PDU went out as not known to be sent, never as sent or refused);
+// whose PDU went out as not known to be sent, never as sent or refused; a
+// listing that showed nothing yet asked again);
 // a watch sets the phone up again after each restart (with --pin-file, the
 // PIN entered again) and reads the messages announced after it.
 #include "simphoneprocess.h"
@@ -105,6 +106,7 @@ private slots:
     void watchSurvivesRestarts();
     void watchUnlocksAfterEachRestart();
     void watchRefusesAnOpenPinFile();
+    void watchEndsOnAWrongPin();
 };
 
 void TestVorsmsReady::waitsForThePhone_data()
@@ -172,30 +174,48 @@ void TestVorsmsReady::neverReady()
 
 void TestVorsmsReady::restartEndsTheCommand_data()
 {
+    QTest::addColumn<QStringList>("phoneArgs");
     QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
     QTest::addColumn<QStringList>("out");
     QTest::addColumn<QString>("err");
 
-    // Each after the phone's second answer: AT+CMGF=0, then the first message.
+    const QStringList restartAfter2{"--boot", "quectel", "--restart-after", "2"};
+    // After the phone's second answer: AT+CMGF=0, then the first message.
     QTest::newRow("send: the message after the restart not sent")
-        << QStringList{"send", "--no-history", "--to", "333", "--to", "444", "--no-signature", "hi"}
-        << QStringList{"333 sent ref=1", "444 not sent: the phone restarted"} << "The send stopped there.";
-    // AT+CMGF=0, AT+CPMS?, then AT+CMGL goes to the restarted phone.
-    QTest::newRow("list: the listing ends")
-        << QStringList{"list", "--no-history"} << QStringList{} << "the phone restarted during AT+CMGL=4";
+        << restartAfter2 << QStringList{"send", "--no-history", "--to", "333", "--to", "444", "--no-signature", "hi"}
+        << 1 << QStringList{"333 sent ref=1", "444 not sent: the phone restarted"} << "The send stopped there.";
+    // AT+CMGF=0, AT+CPMS?, then AT+CMGL goes to the restarted phone: the
+    // listing is asked again.
+    QTest::newRow("list: asked again of the restarted phone, shown once")
+        << restartAfter2 << QStringList{"list", "--no-history"} << 0
+        << QStringList{"index: 1", "status: read", "from: +15550100123 (international)", "centre: +15550100999",
+                       "time: 2024-03-05T14:07:09+02:00", "encoding: ucs2", "parts: 1/1", "text: stored"}
+        << "the phone restarted; asking again";
+    QTest::newRow("list: a phone that keeps restarting")
+        << QStringList{"--boot", "quectel", "--restart-after", "2", "--restart-after", "4", "--restart-after", "6",
+                       "--restart-after", "8"}
+        << QStringList{"list", "--no-history"} << 1 << QStringList{} << "the phone restarted again";
 }
 
 void TestVorsmsReady::restartEndsTheCommand()
 {
+    QFETCH(QStringList, phoneArgs);
     QFETCH(QStringList, args);
+    QFETCH(int, code);
     QFETCH(QStringList, out);
     QFETCH(QString, err);
-    SimphoneProcess phone({"--boot", "quectel", "--restart-after", "2"});
+    QTemporaryDir dir;
+    QFile inbox(dir.filePath("inbox"));
+    QVERIFY(inbox.open(QIODevice::WriteOnly));
+    inbox.write("1," + deliverPdu("stored") + "\n");
+    inbox.close();
+    SimphoneProcess phone(phoneArgs << "--inbox" << inbox.fileName());
     QVERIFY(!phone.path().isEmpty());
     args.insert(1, "--port");
     args.insert(2, phone.path());
     const VorsmsRun r = RunVorsms(args);
-    QCOMPARE(r.code, 1);
+    QCOMPARE(r.code, code);
     QCOMPARE(r.out, out);
     QVERIFY2(r.err.contains(err), qPrintable(r.err));
 }
@@ -288,6 +308,27 @@ void TestVorsmsReady::watchRefusesAnOpenPinFile()
     QCOMPARE(r.code, 2);
     QVERIFY2(r.err.contains("may be read by others (mode 0604): make it 0600"), qPrintable(r.err));
     QVERIFY(!phone.log().contains("rx AT"));  // the port untouched
+}
+
+// A wrong PIN is entered once, never again: the watch ends with the tries left.
+void TestVorsmsReady::watchEndsOnAWrongPin()
+{
+    QTemporaryDir dir;
+    QFile pin(dir.filePath("pin"));
+    QVERIFY(pin.open(QIODevice::WriteOnly));
+    pin.write("1111\n");
+    pin.close();
+    QVERIFY(pin.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    SimphoneProcess phone({"--pin", "4711"});
+    QVERIFY(!phone.path().isEmpty());
+    QDir(dir.path()).mkdir("run");
+    const VorsmsRun r = RunVorsms({"watch", "--no-history", "--port", phone.path(), "--pin-file", pin.fileName()},
+                                  {}, {"XDG_RUNTIME_DIR=" + dir.filePath("run")}, false, 20000);
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.out, QStringList{"wrong PIN: 2 tries left"});
+    QVERIFY2(!r.err.contains("watching "), qPrintable(r.err));
+    QCOMPARE(phone.log().count("rx AT+CPIN=\"****\"<CR>"), 1);
+    QVERIFY(!r.err.contains("1111") && !phone.log().contains("1111"));
 }
 
 QTEST_GUILESS_MAIN(TestVorsmsReady)

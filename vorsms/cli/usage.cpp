@@ -42,8 +42,9 @@ const char *const Intro =
     "up to 30 s, what is waited for said once on standard error ('waiting for\n"
     "the phone to be ready (SIM busy)'). A phone that restarts during a command\n"
     "(its boot line: RDY, ^SYSSTART, ...) ends it with 'the phone restarted'\n"
-    "(a message on its way then is reported as maybe sent); a watch sets the\n"
-    "phone up again and goes on.\n";
+    "(a message on its way then is reported as maybe sent; a list or query\n"
+    "that showed nothing yet is asked again); a watch sets the phone up again\n"
+    "and goes on.\n";
 
 const char *const ExitStatus =
     "Exit status:\n"

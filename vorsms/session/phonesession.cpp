@@ -262,8 +262,19 @@ void TPhoneSession::StartClean(std::function<void()> then)
     });
 }
 
+void TOwnPhone::TCountedConsole::Out(const std::string &line)
+{
+    ++lines;
+    StdConsole().Out(line);
+}
+
+void TOwnPhone::TCountedConsole::Err(const std::string &line)
+{
+    StdConsole().Err(line);
+}
+
 TOwnPhone::TOwnPhone(int waitSeconds)
-    : session_(&port_), phone_(session_, StdConsole(), waitSeconds, [this](int status) { exit(status); })
+    : session_(&port_), phone_(session_, console_, waitSeconds, [this](int status) { exit(status); })
 {
     session_.OnLinkLost = [this](const EComPort &error) { phone_.LinkLost(error); };
     session_.OnWaiting = [this](TReadyWaitFor what) { phone_.Waiting(what); };

@@ -170,12 +170,22 @@ public:
 
     TPhoneSession &Phone() { return phone_; }
     TComPort &Port() { return port_; }
+    // The lines the work has printed on standard output so far.
+    int LinesOut() const { return console_.lines; }
 
 private:
     void exit(int status);
 
+    // Standard output and error, the lines of output counted.
+    struct TCountedConsole : TConsole {
+        void Out(const std::string &line) override;
+        void Err(const std::string &line) override;
+        int lines = 0;
+    };
+
     TComPort port_;
     TModemSession session_;
+    TCountedConsole console_;
     TPhoneSession phone_;
 };
 
