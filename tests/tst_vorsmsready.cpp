@@ -103,6 +103,7 @@ private slots:
     void restartEndsTheCommand_data();
     void restartEndsTheCommand();
     void restartAfterThePdu();
+    void watchSurvivesRestarts_data();
     void watchSurvivesRestarts();
     void watchUnlocksAfterEachRestart();
     void watchRefusesAnOpenPinFile();
@@ -241,27 +242,45 @@ void TestVorsmsReady::restartAfterThePdu()
     QCOMPARE(phone.log().count("rx AT+CMGS="), 1);
 }
 
+void TestVorsmsReady::watchSurvivesRestarts_data()
+{
+    QTest::addColumn<QString>("restartAfter");  // the watch's line after which the phone restarts
+    QTest::addColumn<int>("watching");          // "watching" lines then
+    QTest::addColumn<int>("setUps");            // AT+CNMI lines the phone gets
+
+    QTest::newRow("once it watches") << "watching " << 2 << 2;
+    QTest::newRow("while it waits for the SIM") << WaitingBusy << 1 << 1;
+}
+
 void TestVorsmsReady::watchSurvivesRestarts()
 {
+    QFETCH(QString, restartAfter);
+    QFETCH(int, watching);
+    QFETCH(int, setUps);
     QTemporaryDir dir;
     QFile arrivals(dir.filePath("arrivals"));
     QVERIFY(arrivals.open(QIODevice::WriteOnly));
     arrivals.write(deliverPdu("after the restart") + "\n");
     arrivals.close();
-    SimphoneProcess phone({"--boot", "quectel", "--boot-silence", "1000", "--sim-busy", "1000", "--arrivals",
-                           arrivals.fileName(), "--first-arrival", "9000"});
+    SimphoneProcess phone({"--boot", "quectel", "--boot-silence", "1000", "--sim-busy", "2000", "--arrivals",
+                           arrivals.fileName(), "--first-arrival", "10000"});
     QVERIFY(!phone.path().isEmpty());
     QDir(dir.path()).mkdir("run");
-    Running watch({"watch", "--no-history", "--port", phone.path()}, {"XDG_RUNTIME_DIR=" + dir.filePath("run")});
-    QVERIFY2(waitUntil([&] { return watch.Err().contains("watching "); }, 15000), qPrintable(watch.Err()));
+    const QStringList env{"XDG_RUNTIME_DIR=" + dir.filePath("run")};
+    Running watch({"watch", "--no-history", "--port", phone.path()}, env);
+    QVERIFY2(waitUntil([&] { return watch.Err().contains(restartAfter); }, 15000), qPrintable(watch.Err()));
     phone.restart();
-    QVERIFY2(waitUntil([&] { return watch.Err().count("watching ") == 2; }, 15000), qPrintable(watch.Err()));
+    QVERIFY2(waitUntil([&] { return watch.Err().count("watching ") == watching; }, 15000), qPrintable(watch.Err()));
     QVERIFY(watch.Err().contains("the phone restarted; setting it up again"));
+    // Another command's work is still taken
+    const VorsmsRun query = RunVorsms({"query", "--port", phone.path(), "model"}, {}, env);
+    QVERIFY2(query.code == 0, qPrintable(query.err));
     QVERIFY2(waitUntil([&] { return watch.Out().contains("text: after the restart"); }, 15000),
              qPrintable(watch.Out() + watch.Err() + phone.log()));
     watch.Signal(SIGTERM);
     QVERIFY(watch.Ended(5000));
-    QCOMPARE(phone.log().count("rx AT+CNMI=2,1,0,1,0<CR>"), 2);
+    QCOMPARE(phone.log().count("rx AT+CNMI=2,1,0,1,0<CR>"), setUps);
+    QCOMPARE(phone.log().count("rx AT+GMM<CR>"), 1);  // the query ran through the watch, once
 }
 
 void TestVorsmsReady::watchUnlocksAfterEachRestart()

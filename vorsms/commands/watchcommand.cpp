@@ -95,13 +95,10 @@ int runWatch(const TWorkRequest &options, THistory *history)
         Complain(error.what());
         phone.End(1);
     };
-    TWatchSetUp setUp(phone, watcher, options);
+    TWatchSetUp setUp(phone, watcher, options, [&server] { server.Ready(); });
     phone.OnRestart = [&setUp] { setUp.Again(); };
     listen(server, options);
-    phone.StartClean([&] {
-        SpeakDialect(phone, options.dialect, options.quiet,
-                     [&setUp, &server] { setUp.Start([&server] { server.Ready(); }); });
-    });
+    phone.StartClean([&] { SpeakDialect(phone, options.dialect, options.quiet, [&setUp] { setUp.Start(); }); });
     const int status = QCoreApplication::exec();
     server.Stop();
     watcher.PrintIncomplete();

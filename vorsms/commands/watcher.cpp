@@ -37,11 +37,6 @@ void TWatcher::Start(std::function<void()> ready)
     });
 }
 
-void TWatcher::SetUpAgain()
-{
-    Start([] {});
-}
-
 void TWatcher::PrintIncomplete()
 {
     show(InboxMessages(parts_));

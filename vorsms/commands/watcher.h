@@ -26,10 +26,6 @@ public:
 
     // ready runs once the phone is set up: the work of others may start.
     void Start(std::function<void()> ready);
-    // After the phone restarted: Start's steps again (PDU mode, the
-    // reports, the new-message indications), what the phone announces from
-    // then on read as before.
-    void SetUpAgain();
 
     TReportRouting &Reports() { return reports_; }
     // The history refused something the watch read: its end is then 3.

@@ -2,20 +2,21 @@
 
 #include "dialectchoice.h"
 
-TWatchSetUp::TWatchSetUp(TPhoneSession &phone, TWatcher &watcher, const TWorkRequest &options)
-    : phone_(phone), watcher_(watcher), options_(options)
+TWatchSetUp::TWatchSetUp(TPhoneSession &phone, TWatcher &watcher, const TWorkRequest &options,
+                         std::function<void()> ready)
+    : phone_(phone), watcher_(watcher), options_(options), ready_(std::move(ready))
 {
 }
 
-void TWatchSetUp::Start(std::function<void()> ready)
+void TWatchSetUp::Start()
 {
-    unlockThen([this, ready = std::move(ready)] { watcher_.Start(ready); });
+    unlockThen([this] { watcher_.Start(ready_); });
 }
 
 void TWatchSetUp::Again()
 {
     phone_.Console().Complain("the phone restarted; setting it up again");
-    unlockThen([this] { RunStartCommands(phone_, 0, [this] { watcher_.SetUpAgain(); }); });
+    unlockThen([this] { RunStartCommands(phone_, 0, [this] { watcher_.Start(ready_); }); });
 }
 
 void TWatchSetUp::unlockThen(std::function<void()> next)

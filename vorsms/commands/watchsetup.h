@@ -1,7 +1,8 @@
 // The phone set up for the watch, at its start and again after each restart
 // of the phone: the SIM unlocked with the PIN of --pin-file where one is
 // given (read from the file each time, never kept), the dialect's start
-// commands after a restart, then the watcher's own steps. A PIN the SIM
+// commands after a restart, then the watcher's own steps (TWatcher::Start,
+// which turns the reports and the new-message indications on again). A PIN the SIM
 // refuses ends the watch: it is never entered twice.
 #pragma once
 
@@ -15,12 +16,13 @@
 
 class TWatchSetUp {
 public:
-    // All three outlive this object.
-    TWatchSetUp(TPhoneSession &phone, TWatcher &watcher, const TWorkRequest &options);
+    // All three outlive this object. ready runs each time the phone is
+    // watched: the first time, and after each restart.
+    TWatchSetUp(TPhoneSession &phone, TWatcher &watcher, const TWorkRequest &options, std::function<void()> ready);
 
-    // ready runs once the phone is watched, the first time.
-    void Start(std::function<void()> ready);
-    // The phone restarted: said, and set up again.
+    void Start();
+    // The phone restarted: said, and set up again (also when it restarted
+    // before the first set-up was over).
     void Again();
 
 private:
@@ -29,5 +31,6 @@ private:
     TPhoneSession &phone_;
     TWatcher &watcher_;
     const TWorkRequest &options_;
+    std::function<void()> ready_;
     std::unique_ptr<TSimUnlock> unlock_;
 };

@@ -114,9 +114,15 @@ void TPhoneSession::Waiting(TReadyWaitFor what)
                       (what == TReadyWaitFor::Sim ? "SIM busy" : "silent so far") + ")");
 }
 
+bool TPhoneSession::askedBefore(int generation) const
+{
+    return OnRestart && generation != restarts_;
+}
+
 void TPhoneSession::Restarted()
 {
     saidSilent_ = saidBusy_ = false;
+    ++restarts_;
     if (OnRestart) {
         OnRestart();
         return;
@@ -152,11 +158,13 @@ void TPhoneSession::Ask(const std::string &command, TAnswered answered)
         return;
     TCommandRequest r = request(command);
     ++asked_;
-    r.done = [this, alive = std::weak_ptr<bool>(alive_), command, answered = std::move(answered)](
+    r.done = [this, alive = std::weak_ptr<bool>(alive_), generation = restarts_, command, answered = std::move(answered)](
                  const TCommandAnswer &a) {
         if (!alive.lock() || endedSilent(a))
             return;
         --asked_;
+        if (askedBefore(generation))
+            return;
         if (endedLocked(a) || endedUnready(command, a))
             return;
         const std::string problem = AnswerProblem(command, a, waitSeconds_);
@@ -195,11 +203,13 @@ void TPhoneSession::AskSecret(std::string &&line, const std::string &shown, TAns
     WipeText(line);  // what a move of a short text leaves behind
     r.timeout = TMillis(waitSeconds_) * 1000;
     ++asked_;
-    r.done = [this, alive = std::weak_ptr<bool>(alive_), shown, answered = std::move(answered)](
+    r.done = [this, alive = std::weak_ptr<bool>(alive_), generation = restarts_, shown, answered = std::move(answered)](
                  const TCommandAnswer &a) {
         if (!alive.lock() || endedSilent(a))
             return;
         --asked_;
+        if (askedBefore(generation))
+            return;
         if (endedUnready(shown, a))
             return;
         if (a.end == TCommandAnswer::TEnd::Final) {
@@ -219,11 +229,13 @@ void TPhoneSession::askAny(const std::string &command, TAnswered answered)
 {
     TCommandRequest r = request(command);
     ++asked_;
-    r.done = [this, alive = std::weak_ptr<bool>(alive_), command, answered = std::move(answered)](
+    r.done = [this, alive = std::weak_ptr<bool>(alive_), generation = restarts_, command, answered = std::move(answered)](
                  const TCommandAnswer &a) {
         if (!alive.lock() || endedSilent(a))
             return;
         --asked_;
+        if (askedBefore(generation))
+            return;
         if (endedUnready(command, a))
             return;
         if (a.end == TCommandAnswer::TEnd::Final) {

@@ -86,9 +86,9 @@ public:
 
     // The phone restarted (a boot line once it had answered): the command of
     // the work's on the line has ended with it. A work that sets the phone
-    // up again (the watch) takes it with OnRestart, and its commands that
-    // the restart ended are dropped; any other work ends with 1, "the phone
-    // restarted" said (a send says it in its report).
+    // up again (the watch) takes it with OnRestart, and the answers of its
+    // commands asked before it are dropped; any other work ends with 1, "the
+    // phone restarted" said (a send says it in its report).
     std::function<void()> OnRestart;
     void Restarted();
 
@@ -132,6 +132,9 @@ private:
     // with 2, said; true then. A command the restart ended of a work that
     // takes restarts is dropped; true then.
     bool endedUnready(const std::string &command, const TCommandAnswer &answer);
+    // A command asked before the latest restart, of a work that takes
+    // restarts: its answer belongs to a set-up that is gone, and is dropped.
+    bool askedBefore(int generation) const;
     // Whether a command may go on the line now; false once interrupted,
     // the work ended instead.
     bool mayAsk();
@@ -152,6 +155,7 @@ private:
     std::shared_ptr<bool> heard_;  // set by WatchLine
     std::string port_;
     int readyWait_ = DefaultReadyWaitSeconds;
+    int restarts_ = 0;  // restarts heard
     bool saidSilent_ = false, saidBusy_ = false;  // what is waited for, said once
 };
 
