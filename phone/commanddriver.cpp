@@ -1,5 +1,6 @@
 #include "commanddriver.h"
 
+#include <algorithm>
 #include <cctype>
 #include <stdexcept>
 
@@ -135,6 +136,9 @@ void TCommandDriver::startHead()
         return;
     commandAt_ = clock_();
     deadline_ = commandAt_ + (r.body.empty() ? r.timeout : r.promptTimeout);
+    current_->writtenSilent = gate_.Silent();
+    if (r.body.empty())
+        deadline_ = gate_.Deadline(commandAt_, deadline_, current_->probe);
 }
 
 void TCommandDriver::writeBody()
@@ -150,6 +154,13 @@ void TCommandDriver::writeBody()
 
 void TCommandDriver::Feed(std::string_view bytes)
 {
+    if (!bytes.empty() && gate_.Silent()) {
+        gate_.Heard();
+        // The phone speaks now: a command it took no notice of while it was
+        // starting has only a probe's time left before it goes out again.
+        if (current_ && current_->writtenSilent && state_ == TState::Answer)
+            deadline_ = std::min(deadline_, clock_() + gate_.Times().probe);
+    }
     std::vector<TPhoneReply> replies;
     scanner_.Feed(bytes, replies);
     for (const TPhoneReply &r : replies)
@@ -181,6 +192,10 @@ void TCommandDriver::OnReply(const TPhoneReply &reply)
         }
         return;
     }
+    if (reply.kind == TPhoneReply::TKind::Line && gate_.Restarts(*dialect_, reply.line, clock_())) {
+        restarted();
+        return;
+    }
     const bool ours = current_ && !current_->pause;
     static const std::string none;
     const std::string &command = ours ? current_->request.line : none;  // no copy: it may carry a PIN
@@ -210,6 +225,9 @@ void TCommandDriver::takeLine(const TPhoneReply &reply)
     if (sameNoCase(reply.line, r.line)) {
         echoSeen_ = true;
         awaitEcho_ = false;
+        // It took the command after all: its own wait, not the ready wait's.
+        if (current_->writtenSilent && state_ == TState::Answer)
+            deadline_ = commandAt_ + r.timeout;
         if (state_ == TState::Held) {
             // What was held answered a command before this one.
             held_ = TCommandAnswer{};
@@ -427,6 +445,83 @@ void TCommandDriver::NewLink()
     foreign_ = 0;
     foreignUntil_ = -1;
     awaitingPdu_ = false;
+    gate_ = TReadyGate{};
+}
+
+void TCommandDriver::AwaitReady(const TReadyTimes &times)
+{
+    gate_.Arm(clock_(), times);
+}
+
+bool TCommandDriver::heldForReady(TCommandAnswer::TEnd how)
+{
+    using E = TCommandAnswer::TEnd;
+    if (!gate_.Armed() || !current_->request.body.empty())
+        return false;
+    const TMillis now = clock_();
+    if (how == E::TimedOut && current_->writtenSilent && !echoSeen_ && !gate_.Silent() &&
+        gate_.TryAgainSilent(now)) {
+        // The phone spoke since (its boot lines): the command again at once.
+        if (current_->probe)
+            return false;
+        TItem again = std::move(*current_);
+        answer_ = TCommandAnswer{};
+        current_.reset();
+        state_ = TState::Idle;
+        deadline_ = -1;
+        queue_.push_front(std::move(again));
+        pump();
+        return true;
+    }
+    TItem again = std::move(*current_);
+    TItem before;
+    TReadyWaitFor what;
+    if (how == E::TimedOut && gate_.Silent() && gate_.TryAgainSilent(now)) {
+        // A phone still starting heard nothing: no late answer to wait for.
+        what = TReadyWaitFor::Answer;
+        before.request.line = "AT";
+        before.request.timeout = gate_.Times().probe;
+        before.probe = true;
+        if (again.probe)
+            again = TItem{};  // the probe is tried again, the command stays queued after it
+    } else if (how == E::Final && gate_.TryAgainBusy(now, answer_.final)) {
+        what = TReadyWaitFor::Sim;
+        before.pause = true;
+        before.pauseMs = gate_.Times().busyPause;
+    } else {
+        *current_ = std::move(again);
+        return false;
+    }
+    answer_ = TCommandAnswer{};
+    current_.reset();
+    state_ = TState::Idle;
+    deadline_ = -1;
+    if (!again.pause && !again.request.line.empty())
+        queue_.push_front(std::move(again));
+    queue_.push_front(std::move(before));
+    if (OnWaiting)
+        OnWaiting(what);
+    pump();
+    return true;
+}
+
+void TCommandDriver::restarted()
+{
+    // Echo is back on and what was set up is gone; nothing said before the
+    // boot line will be answered now.
+    echoOn_ = echoSeen_ = resync_ = awaitEcho_ = echoKnown_ = false;
+    foreign_ = 0;
+    foreignUntil_ = -1;
+    if (current_ && !current_->pause) {
+        // A prompt may still come for a command line the phone took after
+        // its start: ESC, so that it takes no body.
+        if (state_ == TState::Prompt || state_ == TState::BodyDelay)
+            WriteRaw(std::string(1, Esc));
+        answer_.error = "the phone restarted";
+        end(TCommandAnswer::TEnd::Restarted);
+    }
+    if (OnRestarted)
+        OnRestarted();
 }
 
 void TCommandDriver::end(TCommandAnswer::TEnd how)
@@ -436,13 +531,20 @@ void TCommandDriver::end(TCommandAnswer::TEnd how)
         echoOn_ = echoSeen_;
         echoKnown_ = true;
     }
+    if (how == TCommandAnswer::TEnd::Final)
+        gate_.Answered();
+    if (heldForReady(how))
+        return;
     // No final came: the phone may still send one.
     if (how == TCommandAnswer::TEnd::TimedOut ||
         (how == TCommandAnswer::TEnd::NoPrompt && answer_.final.line.empty())) {
-        if (echoOn_)
+        // A phone still starting heard nothing, so has nothing to answer late.
+        if (current_->writtenSilent) {
+        } else if (echoOn_) {
             resync_ = true;
-        else
+        } else {
             ++foreign_;
+        }
     }
     answer_.end = how;
     const TCommandAnswer answer = std::move(answer_);

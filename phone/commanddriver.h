@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "dialects.h"
+#include "readygate.h"
 #include "replyscanner.h"
 #include "secrettext.h"
 #include "sendplan.h"
@@ -32,6 +33,7 @@ struct TCommandAnswer {
         NoPrompt,     // no "> " in time; cancelled with ESC (final: the phone's answer to it, if any)
         WriteFailed,  // the line did not take what was written (see error)
         LinkLost,     // the link went away (see error)
+        Restarted,    // the phone sent a boot line: it restarted (see error)
     };
     TEnd end = TEnd::Final;
     TFinalResult final;
@@ -130,6 +132,19 @@ public:
     // when the line did not take them.
     bool WriteRaw(const std::string &bytes);
 
+    // From now on, until the link ends: a phone silent since now has its
+    // commands tried again after AT once a probe time (TReadyGate), a "SIM
+    // busy" answer has its command asked again after a pause, and a boot
+    // line once the phone has answered is a restart: the command on the
+    // line ends with TEnd::Restarted, then OnRestarted runs. Off until
+    // called (the window's conversation stays as it was).
+    void AwaitReady(const TReadyTimes &times);
+    // Once for each time a command is held back for what the phone is waited for.
+    std::function<void(TReadyWaitFor what)> OnWaiting;
+    std::function<void()> OnRestarted;
+    // The phone has said nothing at all since AwaitReady.
+    bool ReadySilent() const { return gate_.Silent(); }
+
     // Nothing of ours on the line or queued.
     bool Idle() const { return !current_ && queue_.empty(); }
 
@@ -162,6 +177,8 @@ private:
         bool pause = false;
         TMillis pauseMs = 0;
         std::function<void()> paused;
+        bool probe = false;  // AT asked for the ready wait, nobody's answer
+        bool writtenSilent = false;  // while the phone had said nothing (TReadyGate)
 
         TItem() = default;
         TItem(TItem &&) = default;
@@ -178,6 +195,10 @@ private:
     void failWrite(const std::string &why, std::exception_ptr error);
     bool write(const std::string &bytes);
     void dispatch(const TUnsolicited &code);
+    // The command on the line, ended how, goes back to the queue for the
+    // ready wait (after AT, or after a pause); true then.
+    bool heldForReady(TCommandAnswer::TEnd how);
+    void restarted();
     void takeLine(const TPhoneReply &reply);
     void takeFinal(const TFinalResult &final);
 
@@ -211,4 +232,5 @@ private:
     TUnsolicited pending_;
     TSubscribers<void(const TUnsolicited &)> listeners_;
     TSubscribers<void(const TFinalResult &)> strayFinals_;
+    TReadyGate gate_;
 };

@@ -46,6 +46,16 @@ void TModemSession::wire()
             qWarning("Modem session: unknown error");
         }
     });
+    driver_.OnWaiting = [this](TReadyWaitFor what) {
+        if (OnWaiting)
+            OnWaiting(what);
+    };
+    driver_.OnRestarted = [this] {
+        pduModeLink_ = -1;
+        exchange_.Restarted("the phone restarted");
+        if (OnRestarted)
+            OnRestarted();
+    };
     line_.OnReceived = [this](const std::string &chunk) { received(chunk); };
     line_.OnWriteFailed = [this](const EComPort &error) { writeFailed(error); };
     line_.OnLinkLost = [this](const EComPort &error) { linkFault(error); };

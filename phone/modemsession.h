@@ -45,6 +45,8 @@ public:
     void Ask(TCommandRequest request);
 
     bool Sending() const { return exchange_.Busy(); }
+    // A send runs, or has ended and its done has not run yet.
+    bool SendUnreported() const { return exchange_.Busy() || done_ != nullptr; }
 
     // Runs the steps. When the first write, made here, fails, it throws and
     // nothing is under way; otherwise done runs from the event loop once the
@@ -108,6 +110,21 @@ public:
     // anything; then done. From then on, with echo on, every answer starts
     // at its command's echo.
     void StartClean(TMillis ms, std::function<void()> done);
+
+    // The ready wait and restarts, from now on (TCommandDriver::AwaitReady):
+    // OnWaiting each time a command is held back for the phone, and on a
+    // restart, after the command on the line has ended, the send under way
+    // ended (its done runs, with the message on the line as not known to
+    // be sent), PDU mode taken as gone, then OnRestarted.
+    void AwaitReady(const TReadyTimes &times)
+    {
+        followLink();
+        driver_.AwaitReady(times);
+        afterEvent();
+    }
+    std::function<void(TReadyWaitFor what)> OnWaiting;
+    std::function<void()> OnRestarted;
+    bool ReadySilent() const { return driver_.ReadySilent(); }
 
     // The unsolicited result code of this name ("+CMTI", "+CDS") each time
     // the phone sends it, until the subscription ends; ListenToAll: every

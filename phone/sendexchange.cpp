@@ -90,6 +90,9 @@ void TSendExchange::setPduMode()
         case E::LinkLost:
             finish(TSendReport::TEnd::LinkLost, a.error);
             return;
+        case E::Restarted:
+            Restarted(a.error);
+            return;
         default:
             finish(TSendReport::TEnd::ModeNoAnswer);
             return;
@@ -171,6 +174,20 @@ void TSendExchange::submitted(const TCommandAnswer &a)
             current().kind = reference != NoReference ? K::Sent : K::Interrupted;
         finish(TSendReport::TEnd::LinkLost, a.error);
         return;
+    case E::Restarted:
+        // Whether the network took a message the phone had before it
+        // restarted, nothing here can tell.
+        if (a.bodyWritten && reference == NoReference) {
+            current().kind = K::Interrupted;
+            current().detail = a.error;
+        } else {
+            current().kind = a.bodyWritten ? K::Sent : K::NotSent;
+            current().detail = a.bodyWritten ? std::string() : a.error;
+        }
+        if (OnSettled)
+            OnSettled(std::size_t(current_), current());
+        Restarted(a.error);
+        return;
     }
     if (OnSettled)
         OnSettled(std::size_t(current_), current());
@@ -191,6 +208,19 @@ void TSendExchange::failWrite(const TCommandAnswer &a)
         current().detail = a.error;
     }
     finish(TSendReport::TEnd::WriteFailed, a.error);
+}
+
+void TSendExchange::Restarted(const std::string &why)
+{
+    pduModeSet_ = false;  // a restarted phone is in text mode again
+    if (!Busy())
+        return;
+    for (TSubmitOutcome &r : report_.recipients)
+        if (r.kind == TSubmitOutcome::TKind::Pending) {
+            r.kind = TSubmitOutcome::TKind::NotSent;
+            r.detail = why;
+        }
+    finish(TSendReport::TEnd::LinkLost, why);
 }
 
 void TSendExchange::Abandon(const std::string &why)

@@ -30,6 +30,10 @@ public:
 
     // The link went away: the send ends at once with that as its reason.
     void Abandon(const std::string &why);
+    // The phone restarted between two steps (the driver ends a message on
+    // the line itself, TEnd::Restarted): the send ends there, as after a
+    // lost link but reported through its done; nothing more is written.
+    void Restarted(const std::string &why);
 
     // No message past the first count entries of Report().recipients goes
     // to the phone: the send ends Stopped once those are settled (the

@@ -21,6 +21,14 @@
 
 namespace {
 
+// The restarts a listing or a query is asked again after.
+constexpr int MostRedoneRestarts = 3;
+
+bool RedoneAfterRestart(TWorkRequest::TKind kind)
+{
+    return kind == TWorkRequest::TKind::List || kind == TWorkRequest::TKind::Query;
+}
+
 int usageError(const std::string &complaint)
 {
     Complain(complaint);
@@ -80,19 +88,44 @@ int handTo(int watch, const TCommand &command, TWorkRequest request, std::unique
 int runHere(const TCommand &command, const TWorkRequest &request, THistory *history)
 {
     TOwnPhone own(CommandWaitSeconds(request));
-    const TSignalNotifier interruptions([&own](int signal) { own.Phone().Interrupt(signal); });
+    TPhoneSession &phone = own.Phone();
+    phone.SetReadyWait(request.readyWait);
+    const TSignalNotifier interruptions([&phone](int signal) { phone.Interrupt(signal); });
     if (!own.Open(request.port, request.force))
         return 2;
     TWorkShared shared;
     shared.port = request.port;
     shared.history = history;
     std::unique_ptr<TWork> work;
-    own.Phone().StartClean([&] {
-        SpeakDialect(own.Phone(), request.dialect, request.quiet, [&] {
+    const auto begin = [&] {
+        SpeakDialect(phone, request.dialect, request.quiet, [&] {
             // Nothing under way: said, and the work ended (with 2) through the session.
-            work = command.start(request, own.Phone(), shared);
+            work = command.start(request, phone, shared);
         });
-    });
+    };
+    // A listing or a query that the phone's restart cut short before it
+    // showed anything has changed nothing: asked again of the restarted
+    // phone.
+    int restarts = 0;
+    if (RedoneAfterRestart(request.kind))
+        phone.OnRestart = [&] {
+            if (phone.Ending() || phone.Interruption())
+                return;
+            if (own.LinesOut() > 0) {  // shown already: not shown twice
+                phone.Console().Complain("the phone restarted");
+                phone.End(1);
+                return;
+            }
+            if (++restarts > MostRedoneRestarts) {
+                phone.Console().Complain("the phone restarted again");
+                phone.End(1);
+                return;
+            }
+            phone.Console().Complain("the phone restarted; asking again");
+            work.reset();
+            begin();
+        };
+    phone.StartClean(begin);
     return QCoreApplication::exec();
 }
 

@@ -35,7 +35,17 @@ std::string optionLines(TField field)
 const char *const Intro =
     "Send and read SMS through a GSM phone on a serial line, ask the phone about\n"
     "itself, enter the SIM's PIN, send USSD codes, or read an SMS PDU field by\n"
-    "field.\n";
+    "field.\n"
+    "\n"
+    "A phone just plugged in or reset may not be ready: one that says nothing\n"
+    "is tried with AT once a second for up to --ready-wait seconds (default\n"
+    "20) and a busy SIM (+CME ERROR: 14, +CMS ERROR: 314) is asked again for\n"
+    "up to 30 s, what is waited for said once on standard error ('waiting for\n"
+    "the phone to be ready (SIM busy)'). A phone that restarts during a command\n"
+    "(its boot line: RDY, ^SYSSTART, ...) ends it with 'the phone restarted'\n"
+    "(a message on its way then is reported as maybe sent; a list or query\n"
+    "that showed nothing yet is asked again); a watch sets the phone up again\n"
+    "and goes on.\n";
 
 const char *const ExitStatus =
     "Exit status:\n"
@@ -44,10 +54,11 @@ const char *const ExitStatus =
     "     interrupted\n"
     "  1  some message failed or, with --wait-delivery, was not delivered or\n"
     "     had no report in time, the phone refused or did not answer the query,\n"
-    "     the PDU is malformed, a wrong PIN, a USSD code the network refused,\n"
-    "     ended or did not answer\n"
+    "     the phone restarted during the command, the PDU is malformed, a wrong\n"
+    "     PIN, a USSD code the network refused, ended or did not answer\n"
     "  2  bad input, no link (a port that cannot be opened, that another\n"
-    "     program holds, or that answers nothing at all), or a history that\n"
+    "     program holds, or that answers nothing at all), a phone never ready\n"
+    "     (its SIM busy past 30 s), or a history that\n"
     "     cannot be opened, is damaged or is not one: nothing was sent\n"
     "  3  the history refused to record a message the phone took (or may have),\n"
     "     a report, or what list or watch read: said on standard error with\n"

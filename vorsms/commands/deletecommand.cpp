@@ -74,7 +74,7 @@ std::unique_ptr<TWork> startDelete(const TWorkRequest &r, TPhoneSession &phone, 
 const TCommand DeleteEntry{
     "delete",
     TWorkRequest::TKind::Delete,
-    {TField::Port, TField::Json, TField::Direct, TField::Dialect, TField::Force},
+    {TField::Port, TField::Json, TField::Direct, TField::Dialect, TField::Force, TField::ReadyWait},
     "--port DEV [--json] [--direct] [--force] INDEX...",
     "delete the stored messages at each INDEX (AT+CMGD), in the\n"
     "order given; a line each, '3 deleted' or '3 failed: WHY', or\n"

@@ -165,7 +165,7 @@ std::unique_ptr<TWork> startList(const TWorkRequest &r, TPhoneSession &phone, co
 const TCommand ListEntry{
     "list",
     TWorkRequest::TKind::List,
-    {TField::Port, TField::All, TField::Direct, TField::NoHistory, TField::Dialect, TField::Force},
+    {TField::Port, TField::All, TField::Direct, TField::NoHistory, TField::Dialect, TField::Force, TField::ReadyWait},
     "--port DEV [--all|--unread] [--memory MEM] [--json] [--direct]\n"
     "            [--force]",
     "print the messages stored in the phone (AT+CMGL in PDU mode),\n"

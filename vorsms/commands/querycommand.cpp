@@ -53,7 +53,7 @@ std::unique_ptr<TWork> startQuery(const TWorkRequest &r, TPhoneSession &phone, c
 const TCommand QueryEntry{
     "query",
     TWorkRequest::TKind::Query,
-    {TField::Port, TField::Json, TField::Direct, TField::Dialect, TField::Force},
+    {TField::Port, TField::Json, TField::Direct, TField::Dialect, TField::Force, TField::ReadyWait},
     "--port DEV [--json] [--direct] [--force] ITEM",
     "print the phone's answer about ITEM: maker, model, imei,\n"
     "battery (\"85 %, on battery\"), operator, clock (ISO 8601, with\n"

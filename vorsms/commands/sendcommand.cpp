@@ -609,7 +609,7 @@ std::unique_ptr<TWork> startSend(const TWorkRequest &r, TPhoneSession &phone, co
 const TCommand SendEntry{
     "send",
     TWorkRequest::TKind::Send,
-    {TField::Port, TField::Direct, TField::NoHistory, TField::Dialect, TField::Force},
+    {TField::Port, TField::Direct, TField::NoHistory, TField::Dialect, TField::Force, TField::ReadyWait},
     "--port DEV [--centre NUMBER] --to NUMBER [--to NUMBER]... [--no-signature]\n"
     "            [--encoding auto|gsm|ucs2] [--max-parts N] [--wait-delivery SECONDS]\n"
     "            [--json] [--direct] [--force] [--allow-empty] TEXT",

@@ -254,7 +254,7 @@ std::unique_ptr<TWork> startStatus(const TWorkRequest &r, TPhoneSession &phone, 
 const TCommand StatusEntry{
     "status",
     TWorkRequest::TKind::Status,
-    {TField::Port, TField::Direct, TField::Dialect, TField::Force},
+    {TField::Port, TField::Direct, TField::Dialect, TField::Force, TField::ReadyWait},
     "--port DEV [--json] [--direct] [--force]",
     "print what the phone says of itself, a line \"name: value\"\n"
     "each: maker, model, revision, imei, sim, pin tries, number,\n"

@@ -19,7 +19,9 @@
 #include "memoryturns.h"
 #include "phonesession.h"
 #include "signalquit.h"
+#include "simunlock.h"
 #include "watcher.h"
+#include "watchsetup.h"
 #include "watchserver.h"
 #include "watchsocket.h"
 
@@ -48,6 +50,14 @@ void watchOperands(const std::vector<std::string> &operands, TWorkRequest &)
 {
     if (!operands.empty())
         throw EUsage("watch takes no operand");
+}
+
+// A --pin-file is checked before the port is opened, as vorsms pin checks it.
+void watchCheck(TWorkRequest &r)
+{
+    if (!r.pinFile.empty())
+        if (const std::string problem = PinFileRefusal(r.pinFile); !problem.empty())
+            throw ERefusal(problem);
 }
 
 // A client's work, run through the command table as a command of this
@@ -85,6 +95,7 @@ int runWatch(const TWorkRequest &options, THistory *history)
     // A client that hangs up is its connection's error, not the watch's end.
     std::signal(SIGPIPE, SIG_IGN);
     TPhoneSession &phone = own.Phone();
+    phone.SetReadyWait(options.readyWait);
     TMemoryTurns turns;
     TWorkShared shared;
     shared.port = options.port;
@@ -104,11 +115,10 @@ int runWatch(const TWorkRequest &options, THistory *history)
         Complain(error.what());
         phone.End(1);
     };
+    TWatchSetUp setUp(phone, watcher, options, [&server] { server.Ready(); });
+    phone.OnRestart = [&setUp] { setUp.Again(); };
     listen(server, options);
-    phone.StartClean([&] {
-        SpeakDialect(phone, options.dialect, options.quiet,
-                     [&watcher, &server] { watcher.Start([&server] { server.Ready(); }); });
-    });
+    phone.StartClean([&] { SpeakDialect(phone, options.dialect, options.quiet, [&setUp] { setUp.Start(); }); });
     const int status = QCoreApplication::exec();
     server.Stop();
     watcher.PrintIncomplete();
@@ -126,8 +136,8 @@ const TCommand WatchEntry{
     "watch",
     TWorkRequest::TKind::Watch,
     {TField::Port, TField::Json, TField::Wait, TField::History, TField::NoHistory, TField::Dialect, TField::Quiet,
-     TField::Force, TField::Keep, TField::Exec, TField::ExecTimeout},
-    "--port DEV [--json] [--keep] [--exec PROGRAM] [--force]",
+     TField::Force, TField::Keep, TField::Exec, TField::ExecTimeout, TField::ReadyWait, TField::PinFile},
+    "--port DEV [--json] [--keep] [--exec PROGRAM] [--pin-file FILE] [--force]",
     "send AT+CNMI=2,1,0,1,0 (status reports as for send, or\n"
     "AT+CNMI=2,1,0,0,0 where the phone routes none), print what\n"
     "the phone's receive memories hold (AT+CMGL=4) unless the\n"
@@ -149,9 +159,12 @@ const TCommand WatchEntry{
     "with --exec, PROGRAM run for each, one at a time in the order\n"
     "they came, while the watch goes on reading: exit 0 is handled,\n"
     "any other end said and recorded, and PROGRAM run for it again\n"
-    "at the next start (three tries in all)",
+    "at the next start (three tries in all); with --pin-file FILE\n"
+    "the SIM is unlocked at the start and after each restart of\n"
+    "the phone, which the watch survives: it sets the phone up\n"
+    "again and reads on",
     watchOperands,
-    nullptr,
+    watchCheck,
     nullptr,
     runWatch,
     true,

@@ -15,12 +15,24 @@ std::string joined(const TCommandAnswer &answer)
 
 }  // namespace
 
+void RunStartCommands(TPhoneSession &phone, std::size_t next, std::function<void()> then)
+{
+    const std::vector<std::string> &commands = phone.Session().Dialect().startCommands;
+    if (next >= commands.size()) {
+        then();
+        return;
+    }
+    phone.AskAnyAnswer(commands[next], [&phone, next, then](const TCommandAnswer &) {
+        RunStartCommands(phone, next + 1, then);
+    });
+}
+
 void SpeakDialect(TPhoneSession &phone, const std::string &name, bool quiet, std::function<void()> then)
 {
     if (name != "auto") {
         const TDialect *dialect = name.empty() ? &GenericDialect() : FindDialect(name);
         phone.Session().SetDialect(dialect ? *dialect : GenericDialect());
-        then();
+        RunStartCommands(phone, 0, then);
         return;
     }
     phone.AskAnyAnswer("AT+GMI", [&phone, quiet, then](const TCommandAnswer &maker) {
@@ -30,7 +42,7 @@ void SpeakDialect(TPhoneSession &phone, const std::string &name, bool quiet, std
             phone.Session().SetDialect(dialect);
             if (!quiet)
                 phone.Console().Complain("speaking to the phone in the " + dialect.name + " dialect");
-            then();
+            RunStartCommands(phone, 0, then);
         });
     });
 }

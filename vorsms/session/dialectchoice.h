@@ -4,6 +4,7 @@
 // knows every family's unsolicited lines and writes nothing to find out.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -12,3 +13,7 @@ class TPhoneSession;
 // Sets the session's dialect, then runs then: at once for a name, after
 // the two answers for "auto". The name is one the options table took.
 void SpeakDialect(TPhoneSession &phone, const std::string &name, bool quiet, std::function<void()> then);
+// The commands the session's dialect needs first (TDialect::startCommands),
+// from the next-th on, each whatever its answer; then then. Run by
+// SpeakDialect, and again after a restart.
+void RunStartCommands(TPhoneSession &phone, std::size_t next, std::function<void()> then);

@@ -93,6 +93,48 @@ bool TPhoneSession::endedSilent(const TCommandAnswer &answer)
     return true;
 }
 
+bool TPhoneSession::endedUnready(const std::string &command, const TCommandAnswer &answer)
+{
+    if (answer.end == TCommandAnswer::TEnd::Restarted && OnRestart)
+        return true;
+    if (answer.end != TCommandAnswer::TEnd::Final || !IsSimBusy(answer.final))
+        return false;
+    console_.Complain(SimBusyText(command, answer, TReadyTimes{}.simBusy));
+    End(2);
+    return true;
+}
+
+void TPhoneSession::Waiting(TReadyWaitFor what)
+{
+    bool &said = what == TReadyWaitFor::Sim ? saidBusy_ : saidSilent_;
+    if (said)
+        return;
+    said = true;
+    console_.Complain(std::string("waiting for the phone to be ready (") +
+                      (what == TReadyWaitFor::Sim ? "SIM busy" : "silent so far") + ")");
+}
+
+bool TPhoneSession::askedBefore(int generation) const
+{
+    return OnRestart && generation != restarts_;
+}
+
+void TPhoneSession::Restarted()
+{
+    saidSilent_ = saidBusy_ = false;
+    ++restarts_;
+    if (OnRestart) {
+        OnRestart();
+        return;
+    }
+    // A command of the work's that was on the line has said it already, a
+    // send says it with what became of each message.
+    if (ending_ || session_.SendUnreported())
+        return;
+    console_.Complain("the phone restarted");
+    End(1);
+}
+
 bool TPhoneSession::endedLocked(const TCommandAnswer &answer)
 {
     if (answer.end != TCommandAnswer::TEnd::Final || !WantsPin(answer.final))
@@ -116,12 +158,14 @@ void TPhoneSession::Ask(const std::string &command, TAnswered answered)
         return;
     TCommandRequest r = request(command);
     ++asked_;
-    r.done = [this, alive = std::weak_ptr<bool>(alive_), command, answered = std::move(answered)](
+    r.done = [this, alive = std::weak_ptr<bool>(alive_), generation = restarts_, command, answered = std::move(answered)](
                  const TCommandAnswer &a) {
         if (!alive.lock() || endedSilent(a))
             return;
         --asked_;
-        if (endedLocked(a))
+        if (askedBefore(generation))
+            return;
+        if (endedLocked(a) || endedUnready(command, a))
             return;
         const std::string problem = AnswerProblem(command, a, waitSeconds_);
         if (!problem.empty()) {
@@ -159,11 +203,15 @@ void TPhoneSession::AskSecret(std::string &&line, const std::string &shown, TAns
     WipeText(line);  // what a move of a short text leaves behind
     r.timeout = TMillis(waitSeconds_) * 1000;
     ++asked_;
-    r.done = [this, alive = std::weak_ptr<bool>(alive_), shown, answered = std::move(answered)](
+    r.done = [this, alive = std::weak_ptr<bool>(alive_), generation = restarts_, shown, answered = std::move(answered)](
                  const TCommandAnswer &a) {
         if (!alive.lock() || endedSilent(a))
             return;
         --asked_;
+        if (askedBefore(generation))
+            return;
+        if (endedUnready(shown, a))
+            return;
         if (a.end == TCommandAnswer::TEnd::Final) {
             answered(a);
             if (alive.lock())
@@ -181,11 +229,15 @@ void TPhoneSession::askAny(const std::string &command, TAnswered answered)
 {
     TCommandRequest r = request(command);
     ++asked_;
-    r.done = [this, alive = std::weak_ptr<bool>(alive_), command, answered = std::move(answered)](
+    r.done = [this, alive = std::weak_ptr<bool>(alive_), generation = restarts_, command, answered = std::move(answered)](
                  const TCommandAnswer &a) {
         if (!alive.lock() || endedSilent(a))
             return;
         --asked_;
+        if (askedBefore(generation))
+            return;
+        if (endedUnready(command, a))
+            return;
         if (a.end == TCommandAnswer::TEnd::Final) {
             answered(a);
             if (alive.lock())
@@ -212,16 +264,33 @@ void TPhoneSession::StartClean(std::function<void()> then)
 {
     // Long enough for an ESC's answer, short beside a command's wait.
     constexpr TMillis Quiet = 300;
+    // What the phone says in the quiet time shows it is there.
+    TReadyTimes times;
+    times.silence = TMillis(readyWait_) * 1000;
+    session_.AwaitReady(times);
     session_.StartClean(Quiet, [alive = std::weak_ptr<bool>(alive_), then = std::move(then)] {
         if (alive.lock())
             then();
     });
 }
 
+void TOwnPhone::TCountedConsole::Out(const std::string &line)
+{
+    ++lines;
+    StdConsole().Out(line);
+}
+
+void TOwnPhone::TCountedConsole::Err(const std::string &line)
+{
+    StdConsole().Err(line);
+}
+
 TOwnPhone::TOwnPhone(int waitSeconds)
-    : session_(&port_), phone_(session_, StdConsole(), waitSeconds, [this](int status) { exit(status); })
+    : session_(&port_), phone_(session_, console_, waitSeconds, [this](int status) { exit(status); })
 {
     session_.OnLinkLost = [this](const EComPort &error) { phone_.LinkLost(error); };
+    session_.OnWaiting = [this](TReadyWaitFor what) { phone_.Waiting(what); };
+    session_.OnRestarted = [this] { phone_.Restarted(); };
     session_.OnWriteFailed = [this](const EComPort &error) {
         phone_.Console().Complain(error.what());
         phone_.End(1);
@@ -301,8 +370,16 @@ std::string AnswerProblem(const std::string &shownAs, const TCommandAnswer &answ
         return "cannot write " + command + ": " + answer.error;
     case E::LinkLost:
         return answer.error;
+    case E::Restarted:
+        return "the phone restarted during " + command;
     }
     return std::string();
+}
+
+std::string SimBusyText(const std::string &command, const TCommandAnswer &answer, TMillis busyMs)
+{
+    return "the phone is not ready: its SIM stayed busy for " + std::to_string(busyMs / 1000) + " s (" +
+           shownCommand(command) + " was answered " + DescribeFinalResult(answer.final) + ")";
 }
 
 std::string NoPhoneText(const std::string &port)

@@ -18,6 +18,8 @@
 
 // The wait for one command's answer when --wait is not given.
 constexpr int DefaultWaitSeconds = 10;
+// How long a silent phone is tried when --ready-wait is not given.
+constexpr int DefaultReadyWaitSeconds = 20;
 
 class TPhoneSession {
 public:
@@ -73,6 +75,22 @@ public:
     // then. Once the phone is seen to echo, every answer starts at its
     // command's own echo.
     void StartClean(std::function<void()> then);
+    // After the clean start, and after a restart, the phone is waited for
+    // where it is not ready (TReadyGate): silent, tried with AT once a
+    // second for up to seconds (<= 0: DefaultReadyWaitSeconds); its SIM
+    // busy, each such command asked again after a pause for up to 30 s.
+    // What is waited for is said once each.
+    void SetReadyWait(int seconds) { readyWait_ = seconds > 0 ? seconds : DefaultReadyWaitSeconds; }
+    int ReadyWait() const { return readyWait_; }
+    void Waiting(TReadyWaitFor what);
+
+    // The phone restarted (a boot line once it had answered): the command of
+    // the work's on the line has ended with it. A work that sets the phone
+    // up again (the watch) takes it with OnRestart, and the answers of its
+    // commands asked before it are dropped; any other work ends with 1, "the
+    // phone restarted" said (a send says it in its report).
+    std::function<void()> OnRestart;
+    void Restarted();
 
     // The work is over with status (128 + the signal once interrupted):
     // once, after the current event, so what is said in it still comes
@@ -110,6 +128,13 @@ private:
     // A command refused because the SIM wants its PIN ends the work with 2,
     // said with the command that enters it; true then.
     bool endedLocked(const TCommandAnswer &answer);
+    // A command whose SIM stayed busy past the ready wait ends the work
+    // with 2, said; true then. A command the restart ended of a work that
+    // takes restarts is dropped; true then.
+    bool endedUnready(const std::string &command, const TCommandAnswer &answer);
+    // A command asked before the latest restart, of a work that takes
+    // restarts: its answer belongs to a set-up that is gone, and is dropped.
+    bool askedBefore(int generation) const;
     // Whether a command may go on the line now; false once interrupted,
     // the work ended instead.
     bool mayAsk();
@@ -129,6 +154,9 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::shared_ptr<bool> heard_;  // set by WatchLine
     std::string port_;
+    int readyWait_ = DefaultReadyWaitSeconds;
+    int restarts_ = 0;  // restarts heard
+    bool saidSilent_ = false, saidBusy_ = false;  // what is waited for, said once
 };
 
 // The phone a command of this process opens itself: the link opened as the
@@ -146,12 +174,22 @@ public:
 
     TPhoneSession &Phone() { return phone_; }
     TComPort &Port() { return port_; }
+    // The lines the work has printed on standard output so far.
+    int LinesOut() const { return console_.lines; }
 
 private:
     void exit(int status);
 
+    // Standard output and error, the lines of output counted.
+    struct TCountedConsole : TConsole {
+        void Out(const std::string &line) override;
+        void Err(const std::string &line) override;
+        int lines = 0;
+    };
+
     TComPort port_;
     TModemSession session_;
+    TCountedConsole console_;
     TPhoneSession phone_;
 };
 
@@ -166,6 +204,9 @@ std::string AnswerProblem(const std::string &command, const TCommandAnswer &answ
 bool WantsPin(const TFinalResult &final);
 // "the SIM wants its PIN: vorsms pin --port /dev/ttyUSB0"
 std::string PinWantedText(const std::string &port);
+
+// "the phone is not ready: its SIM stayed busy for 30 s (AT+CMGF=0 was answered +CME ERROR: 14)"
+std::string SimBusyText(const std::string &command, const TCommandAnswer &answer, TMillis busyMs);
 
 // "no answer from the phone on /dev/ttyUSB0: is it on, and is this its port?"
 std::string NoPhoneText(const std::string &port);

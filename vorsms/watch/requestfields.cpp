@@ -106,6 +106,7 @@ void optPinFile(const std::string &v, R &r)
         throw std::invalid_argument("--pin-file needs a FILE");
     r.pinFile = v;
 }
+void optReadyWait(const std::string &v, R &r) { r.readyWait = seconds(v, "--ready-wait"); }
 void optPuk(const std::string &, R &r) { r.puk = true; }
 void optLastTry(const std::string &, R &r) { r.lastTry = true; }
 void optExec(const std::string &v, R &r)
@@ -361,6 +362,9 @@ const std::vector<TFieldEntry> &FieldTable()
         {F::Force, "--force", 0, nullptr,
          "open the port even though another process holds it\n(its lock file, or an exclusive open), and say so",
          nullptr, optForce},
+        {F::ReadyWait, "--ready-wait", 0, "SECONDS",
+         "how long a phone that answers nothing is tried (AT\nonce a second) before it counts as absent (default\n"
+         "20); a busy SIM is waited for up to 30 s", nullptr, optReadyWait},
         // The codes never travel: none of these is handed to a watch.
         {F::PinFile, "--pin-file", 0, "FILE",
          "read the code from FILE, which must be yours and\nreadable by you alone (mode 0600); default: the\n"

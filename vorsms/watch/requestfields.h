@@ -18,6 +18,7 @@ enum class TField {
     Exec, ExecTimeout,
     Reply, Cancel,
     Keep,
+    ReadyWait,
     // Fields with no option: a command's operands, as they travel.
     Text, Item, Indexes,
     Code,

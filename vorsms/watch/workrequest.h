@@ -59,6 +59,7 @@ struct TWorkRequest {
     std::string port;
     bool direct = false;      // never hand the work to a watch of the port
     bool force = false;       // open the port even though another process holds it
+    int readyWait = -1;       // seconds a silent phone is tried; -1: the default
     enum class TCentrePart { Guess, Present, Absent } centrePart = TCentrePart::Guess;  // decode
     std::string hex;          // decode: the PDU (or "-")
     std::string historyFile;  // --history; empty: VORSMS_HISTORY, else the default
