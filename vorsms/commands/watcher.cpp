@@ -18,9 +18,11 @@ constexpr const char *NewMessageIndications = "AT+CNMI=2,1,0,0,0";
 }  // namespace
 
 TWatcher::TWatcher(TPhoneSession &phone, const TWorkRequest &options, const TWorkShared &shared)
-    : phone_(phone), options_(options), shared_(shared), printer_(options.json),
-      reports_(phone, [this](const TDeliveryReport &r) { report(r); })
+    : phone_(phone), options_(options), shared_(shared), reading_(phone.Session(), shared.memoryTurns),
+      printer_(options.json), reports_(phone, [this](const TDeliveryReport &r) { report(r); })
 {
+    phone_.GoAhead();
+    reports_.SetReadingFirst(&reading_);
     newMessages_ = phone_.Session().Listen("+CMTI", [this](const TUnsolicited &code) { newMessage(code.line); });
     delivered_ = phone_.Session().Listen("+CMT", [this](const TUnsolicited &code) { delivered(code); });
 }
@@ -79,15 +81,17 @@ void TWatcher::newMessage(const std::string &line)
         return;
     }
     const std::string command = ReadCommand(index);
+    reading_.Announced();
     // Read in its turn: a client's list may have another memory selected.
-    TakeTurn(shared_.memoryTurns, [this, index, command](TMemoryTurns::TTurn turn) {
-        read(index, command, std::move(turn));
-    });
+    TakeTurn(
+        shared_.memoryTurns,
+        [this, index, command](TMemoryTurns::TTurn turn) { read(index, command, std::move(turn)); }, true);
 }
 
 void TWatcher::read(int index, const std::string &command, TMemoryTurns::TTurn turn)
 {
     phone_.AskAnyAnswer(command, [this, index, command, turn](const TCommandAnswer &answer) {
+        reading_.Read();
         if (!answer.Ok()) {
             phone_.Console().Complain(AnswerProblem(command, answer, phone_.WaitSeconds()));
             return;

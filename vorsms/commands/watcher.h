@@ -9,6 +9,7 @@
 #include "memoryturns.h"
 #include "messageprinter.h"
 #include "phonesession.h"
+#include "readingfirst.h"
 #include "reportrouting.h"
 #include "storedlisting.h"
 #include "subscription.h"
@@ -28,6 +29,8 @@ public:
     void Start(std::function<void()> ready);
 
     TReportRouting &Reports() { return reports_; }
+    // What the phone announced and is not read yet holds the clients' work.
+    TReadingFirst &Reading() { return reading_; }
     // The history refused something the watch read: its end is then 3.
     bool Unrecorded() const { return unrecorded_; }
 
@@ -47,6 +50,7 @@ private:
     TPhoneSession &phone_;
     const TWorkRequest &options_;
     TWorkShared shared_;
+    TReadingFirst reading_;
     TMessagePrinter printer_;
     TReportRouting reports_;
     std::vector<TStoredPdu> parts_;  // of messages not yet whole

@@ -2,6 +2,7 @@
 
 #include "deliverywait.h"
 #include "memoryturns.h"
+#include "readingfirst.h"
 
 namespace {
 
@@ -123,6 +124,8 @@ void TReportRouting::stored(const TUnsolicited &code)
         return;
     }
     storedDue_.emplace_back(memory, index);
+    if (readingFirst_)
+        readingFirst_->Announced();
     if (!reading_)
         readNextStored();
 }
@@ -146,11 +149,16 @@ void TReportRouting::readNextStored()
         phone_.Console().Complain(AnswerProblem(command, answer, phone_.WaitSeconds()));
         return true;
     };
+    const auto next = [this] {
+        if (readingFirst_)
+            readingFirst_->Read();
+        readNextStored();
+    };
     // Select, read, delete and select back: one turn with the selected memory.
     TakeTurn(turns_, [=](TMemoryTurns::TTurn turn) {
         ask(select, [=](const TCommandAnswer &selected) {
             if (failed(select, selected)) {
-                readNextStored();
+                next();
                 return;
             }
             ask(read, [=](const TCommandAnswer &answer) {
@@ -161,12 +169,12 @@ void TReportRouting::readNextStored()
                     ask(back, [=](const TCommandAnswer &again) {
                         failed(back, again);
                         (void)turn;  // held to here
-                        readNextStored();
+                        next();
                     });
                 });
             });
         });
-    });
+    }, true);
 }
 
 void TReportRouting::take(const std::string &hex, const std::string &where)

@@ -17,6 +17,7 @@
 #include <vector>
 
 class TMemoryTurns;
+class TReadingFirst;
 
 class TReportRouting {
 public:
@@ -34,6 +35,8 @@ public:
     // A stored report is read in its turn with the selected memory, where
     // others share the phone.
     void SetMemoryTurns(TMemoryTurns *turns) { turns_ = turns; }
+    // Each +CDSI counts there until its report is read (a watch's clients wait).
+    void SetReadingFirst(TReadingFirst *reading) { readingFirst_ = reading; }
 
     // Another listener of every report from now on, until the subscription
     // ends.
@@ -56,6 +59,7 @@ private:
     TSubscription first_;  // the report given to the constructor
     bool routed_ = false;
     TMemoryTurns *turns_ = nullptr;
+    TReadingFirst *readingFirst_ = nullptr;
     std::string refusal_;
     bool acknowledge_ = false;      // AT+CSMS said service 1
     std::string readFrom_ = "SM";   // the memory to select again after a stored report
