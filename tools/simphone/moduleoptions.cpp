@@ -110,7 +110,7 @@ bool moduleMannersFromOptions(const QCommandLineParser &parser, PhoneProfile &p,
         return false;
     if (set("empty-read-ok"))
         m.emptyReadOk = true;
-    if (set("memory-size") && !number("memory-size", 1, 20000, &m.size))
+    if (set("memory-size") && !number("memory-size", 1, TMemorySettings::MaxSlots, &m.size))
         return false;
     if (set("cpms-three-only"))
         m.threeOnly = true;
