@@ -8,8 +8,10 @@
 // clients sending through the watch while a message arrives every 200 ms.
 //
 // Usage: bench_watch [--messages N] [--every MS] [--clients N] [--lag-messages N]
-//                    [--exec-probe] [--watch-arg ARG]... [--only long|lag]
+//                    [--exec-probe] [--watch-arg ARG]... [--only long|lag] [--folder DIR]
 // --watch-arg: one more argument for the watch (repeatable), e.g. --keep.
+// --folder: where the history (synced at every event) and the phone's log
+// go; default the temporary folder. /dev/shm leaves the disk's syncs out.
 // --exec-probe: the watch runs this program for each message (--exec), which
 // notes when it started; needs a vorsms with --exec.
 #include "deliverpdu.h"
@@ -41,6 +43,8 @@
 namespace {
 
 const char *const ProbeVariable = "BENCH_WATCH_PROBE";
+// Where the phone's log and the watch's history go (--folder).
+QString folder = QDir::tempPath();
 
 qint64 msOfDay() { return QTime::currentTime().msecsSinceStartOfDay(); }
 
@@ -286,7 +290,7 @@ private:
         return found;
     }
 
-    QTemporaryDir dir_;
+    QTemporaryDir dir_{folder + "/bench_watch-XXXXXX"};
     QProcessEnvironment env_;
     QProcess phone_, watch_;
     QString port_;
@@ -422,13 +426,15 @@ int main(int argc, char **argv)
             lagMessages = next.toInt(), ++i;
         else if (a[i] == "--watch-arg")
             watchArgs << next, ++i;
+        else if (a[i] == "--folder")
+            folder = next, ++i;
         else if (a[i] == "--only")
             only = next, ++i;
         else if (a[i] == "--exec-probe")
             execProbe = true;
         else {
             std::fprintf(stderr, "usage: bench_watch [--messages N] [--every MS] [--clients N] [--lag-messages N] "
-                                 "[--exec-probe] [--watch-arg ARG]... [--only long|lag]\n");
+                                 "[--exec-probe] [--watch-arg ARG]... [--only long|lag] [--folder DIR]\n");
             return 2;
         }
     }
