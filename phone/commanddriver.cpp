@@ -71,7 +71,15 @@ void TCommandDriver::Queue(TCommandRequest request)
 {
     TItem item;
     item.request = std::move(request);
-    queue_.push_back(std::move(item));
+    if (item.request.ahead) {
+        // Those with ahead are always the queue's first.
+        auto at = queue_.begin();
+        while (at != queue_.end() && !at->pause && at->request.ahead)
+            ++at;
+        queue_.insert(at, std::move(item));
+    } else {
+        queue_.push_back(std::move(item));
+    }
     pump();
 }
 
@@ -97,6 +105,9 @@ void TCommandDriver::pump()
         return;
     pumping_ = true;
     while (!current_ && !queue_.empty()) {
+        const TItem &head = queue_.front();
+        if ((head.pause || !head.request.ahead) && holding_ && holding_())
+            break;  // Resume goes on
         if (foreign_ > 0) {
             // A line written now would reach a phone still busy with the
             // other command, and that command's result would be taken for

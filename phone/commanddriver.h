@@ -62,6 +62,10 @@ struct TCommandRequest {
     std::function<void(const TCommandAnswer &answer)> done;
     // A prompting command's body has gone out (the message is on its way).
     std::function<void()> bodySent;
+    // Goes before every queued command without it, after those with it (a
+    // watch reading what the phone announced before the clients' next
+    // command); the command on the line always ends first.
+    bool ahead = false;
 };
 
 // An unsolicited result code, whole: with its PDU line for +CMT and +CDS.
@@ -92,6 +96,13 @@ public:
     void Queue(TCommandRequest request);
     // Keeps the line quiet for ms after what is queued before, then done.
     void Pause(TMillis ms, std::function<void()> done);
+
+    // While holding() is true, only queued commands with ahead are started;
+    // the others wait (the command on the line ends as usual). Resume once
+    // it has turned false other than inside a command's done. None: nothing
+    // is held.
+    void HoldBack(std::function<bool()> holding) { holding_ = std::move(holding); }
+    void Resume() { pump(); }
 
     // A command line someone else wrote (the window's buttons): nothing of
     // ours is written until its final came, or foreignWait has passed.
@@ -215,6 +226,7 @@ private:
     TMillis foreignWait_ = 3000;
     TMillis foreignUntil_ = -1;
     bool pumping_ = false;
+    std::function<bool()> holding_;  // HoldBack
     // A command we gave up on may still answer, and its late lines must not
     // become the next command's. With echo on (the last command's line came
     // back), the next command's answer starts after its own echo; without,

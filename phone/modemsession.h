@@ -48,6 +48,15 @@ public:
     // A send runs, or has ended and its done has not run yet.
     bool SendUnreported() const { return exchange_.Busy() || done_ != nullptr; }
 
+    // Commands without ahead wait while holding() is true
+    // (TCommandDriver::HoldBack); Resume once it is no longer.
+    void HoldBack(std::function<bool()> holding) { driver_.HoldBack(std::move(holding)); }
+    void Resume()
+    {
+        driver_.Resume();
+        afterEvent();
+    }
+
     // Runs the steps. When the first write, made here, fails, it throws and
     // nothing is under way; otherwise done runs from the event loop once the
     // send is over, with what became of each recipient. Throws

@@ -1,5 +1,7 @@
 #include "atengine.h"
 
+#include <algorithm>
+
 #include "deliverpdu.h"
 #include "pinmask.h"
 #include "simcommands.h"
@@ -60,7 +62,8 @@ QByteArray withoutBlanks(const QByteArray &line)
 
 bool parseDecimal(const QByteArray &s, int maxValue, int *value)
 {
-    if (s.isEmpty() || s.size() > 3)
+    // Three digits at least, as many as maxValue has beyond (an index of a big memory).
+    if (s.isEmpty() || s.size() > std::max<qsizetype>(3, QByteArray::number(maxValue).size()))
         return false;
     for (char c : s)
         if (c < '0' || c > '9')
@@ -776,7 +779,7 @@ QByteArray AtEngine::executeStorage(const QByteArray &u, QList<QByteArray> &info
     if (u == "+CMGR=?")
         return Ok;
     if (u.startsWith("+CMGR=")) {
-        if (!parseDecimal(u.mid(6), 999, &v))
+        if (!parseDecimal(u.mid(6), TMemorySettings::MaxSlots, &v))
             return Error;
         if (textMode_) {
             replyDetail_ = QStringLiteral("text-mode reading is not offered; use AT+CMGF=0");
@@ -798,7 +801,7 @@ QByteArray AtEngine::executeStorage(const QByteArray &u, QList<QByteArray> &info
     if (u.startsWith("+CMGD=")) {
         const QList<QByteArray> args = u.mid(6).split(',');
         int flag = 0;
-        if (args.size() > 2 || !parseDecimal(args[0], 999, &v))
+        if (args.size() > 2 || !parseDecimal(args[0], TMemorySettings::MaxSlots, &v))
             return Error;
         if (args.size() == 2 && !parseDecimal(args[1], 4, &flag))
             return cmsError(304);

@@ -2,6 +2,7 @@
 // talks to a phone over a serial line can be tried without one.
 #include "phonecommandline.h"
 #include "phoneservice.h"
+#include "readcount.h"
 #include "restartsignal.h"
 #include "signalquit.h"
 
@@ -78,6 +79,16 @@ int main(int argc, char **argv)
         logLine(line);
     });
     QObject::connect(&phone, &PhoneService::traffic, logLine);
+    ReadCounter reads;
+    const bool countReads = parser.isSet(QStringLiteral("count-reads"));
+    if (countReads)
+        QObject::connect(&phone, &PhoneService::happened, [&](const TimedEvent &timed) {
+            const QString line = reads.take(timed);
+            if (line.isEmpty())
+                return;
+            printLine(line);
+            logLine(line);
+        });
 
     if (!pathFile.isEmpty()) {
         QFile f(pathFile);
@@ -93,6 +104,11 @@ int main(int argc, char **argv)
     logLine(serving);
 
     const int rc = app.exec();
+    if (countReads)
+        for (const QString &line : reads.unread(phone.elapsedMs())) {
+            printLine(line);
+            logLine(line);
+        }
     printLine(QStringLiteral("simphone: stopped"));
     logLine(QStringLiteral("simphone: stopped"));
     return rc;

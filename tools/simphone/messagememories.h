@@ -25,6 +25,9 @@ struct TMemorySettings {
     bool reportFiller = false;  // stored reports are listed padded with FF to 176 octets
 
     static bool IsMemoryName(const QByteArray &name);  // SM, ME or SR
+    // The most slots a memory may have (--memory-size), and so the highest
+    // index AT+CMGR and AT+CMGD take.
+    static constexpr int MaxSlots = 20000;
 };
 
 class TMemories {

@@ -110,7 +110,7 @@ bool moduleMannersFromOptions(const QCommandLineParser &parser, PhoneProfile &p,
         return false;
     if (set("empty-read-ok"))
         m.emptyReadOk = true;
-    if (set("memory-size") && !number("memory-size", 1, 255, &m.size))
+    if (set("memory-size") && !number("memory-size", 1, TMemorySettings::MaxSlots, &m.size))
         return false;
     if (set("cpms-three-only"))
         m.threeOnly = true;
@@ -241,7 +241,7 @@ void addModuleOptions(QCommandLineParser &parser)
                "SR|SM|ME"),
         valued("first-index", "The index of each memory's first slot: 1 (default) or 0.", "0|1"),
         flag("empty-read-ok", "AT+CMGR of an empty slot answers OK instead of +CMS ERROR: 321."),
-        valued("memory-size", "Slots in each memory (default 30); a store past them is +CMS ERROR: 322.", "n"),
+        valued("memory-size", "Slots in each memory (default 30, at most 20000); a store past them is +CMS ERROR: 322.", "n"),
         valued("cnmi-modes",
                "The AT+CNMI=? answer, e.g. \"(0-3),(0,1),(0,2,3),(0,2),(1)\"; any AT+CNMI outside it is "
                "+CMS ERROR: 303.",

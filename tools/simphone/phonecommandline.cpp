@@ -65,6 +65,8 @@ void addPhoneOptions(QCommandLineParser &parser)
         valued("arrivals", "Receive the messages of <file> (inbox format) one at a time, as if from the network.",
                "file"),
         valued("arrival-every", "Wait between arrivals, and before the first (default 1000).", "ms"),
+        valued("arrival-reports",
+               "After every N-th arrival, also a status report (delivered) as for an earlier submission.", "n"),
         valued("first-arrival", "Wait before the first arrival instead (a program's start-up time).", "ms"),
         valued("prompt-delay", "Wait before the \"> \" after AT+CMGS: MS or MIN-MAX.", "ms"),
         valued("result-delay", "Wait after the Ctrl-Z before the +CMGS result: MS or MIN-MAX.", "ms"),
@@ -73,6 +75,9 @@ void addPhoneOptions(QCommandLineParser &parser)
         flag("text-mode", "Start in text mode (AT+CMGF? answers 1)."),
         flag("pdu-mode", "Start in PDU mode."),
         flag("no-prompt", "Give no \"> \" after AT+CMGS; only ESC ends the command (OK)."),
+        flag("count-reads",
+             "For each +CMTI or +CDSI, say (READ ...) how many commands came before its AT+CMGR; at the end, "
+             "UNREAD for each never read."),
         valued("refuse", "Answer the N-th submission +CMS ERROR: CODE and do not send it. Repeatable.",
                "N=CODE"),
         valued("report",
@@ -170,6 +175,14 @@ bool phoneProfileFromOptions(const QCommandLineParser &parser, PhoneProfile *pro
         p.arrivalEveryMs = value("arrival-every").toInt(&ok);
         if (!ok || p.arrivalEveryMs < 1) {
             *error = QStringLiteral("--arrival-every takes milliseconds from 1, not \"%1\"").arg(value("arrival-every"));
+            return false;
+        }
+    }
+    if (set("arrival-reports")) {
+        bool ok = false;
+        p.reportEveryArrivals = value("arrival-reports").toInt(&ok);
+        if (!ok || p.reportEveryArrivals < 1) {
+            *error = QStringLiteral("--arrival-reports takes a count from 1, not \"%1\"").arg(value("arrival-reports"));
             return false;
         }
     }

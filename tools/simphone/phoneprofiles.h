@@ -64,6 +64,9 @@ struct PhoneProfile {
     QList<InboxFileEntry> arrivals;  // received one by one, every arrivalEveryMs
     int arrivalEveryMs = 1000;
     int firstArrivalMs = -1;  // before the first arrival; -1: arrivalEveryMs
+    // After every n-th arrival, a status report (delivered) as if for an
+    // earlier submission; 0: none.
+    int reportEveryArrivals = 0;
 
     // The phones ready when the line opens.
     static QStringList names();

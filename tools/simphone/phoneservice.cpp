@@ -4,6 +4,7 @@
 #include "eventtext.h"
 #include "ptyline.h"
 
+#include <QDateTime>
 #include <QTimer>
 
 using namespace simphone;
@@ -254,6 +255,14 @@ void PhoneService::onArrivalDue()
         arrivalTimer_->setInterval(qMax(1, profile_.arrivalEveryMs));  // after the first
     const InboxFileEntry &e = profile_.arrivals[nextArrival_++];
     sendOut(engine_.receive(e.pdu, QStringLiteral("arrival %1").arg(nextArrival_)));
+    if (profile_.reportEveryArrivals > 0 && nextArrival_ % profile_.reportEveryArrivals == 0) {
+        StatusReportFields report;
+        report.centre = "+15550000000";
+        report.reference = (nextArrival_ / profile_.reportEveryArrivals) % 256;
+        report.recipient = QStringLiteral("+15550100999");
+        report.centreTime = QDateTime::currentDateTime().addSecs(-60);
+        sendOut(engine_.routeReport(report));
+    }
 }
 
 void PhoneService::announce()

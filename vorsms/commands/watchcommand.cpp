@@ -26,11 +26,16 @@
 #include "watchsocket.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <csignal>
 #include <optional>
 
 namespace {
+
+// From a signal to the check for notices unread: what the phone had written
+// by then has been taken from the line.
+constexpr int LineSettleMs = 100;
 
 // The socket other commands reach the watch at; without one the watch goes
 // on as before, and says why.
@@ -88,10 +93,6 @@ int runWatch(const TWorkRequest &options, THistory *history)
     TOwnPhone own(options.waitSeconds);
     if (!own.Open(options.port, options.force))
         return 2;
-    if (!QuitOnSignals()) {
-        Complain("cannot set up the signal handlers");
-        return 2;
-    }
     // A client that hangs up is its connection's error, not the watch's end.
     std::signal(SIGPIPE, SIG_IGN);
     TPhoneSession &phone = own.Phone();
@@ -108,6 +109,15 @@ int runWatch(const TWorkRequest &options, THistory *history)
         runner.emplace(program, options.execTimeout, history, phone.Console());
         watcher.HandOnTo(&*runner);
         runner->Resume(options.port);
+    }
+    // What the phone announced before the signal is read before the end;
+    // first a moment for the lines it wrote just before, still on their way.
+    const auto readFirst = [&watcher](std::function<void()> quit) {
+        QTimer::singleShot(LineSettleMs, [&watcher, quit] { watcher.Reading().WhenAllRead(quit); });
+    };
+    if (!QuitOnSignals(readFirst)) {
+        Complain("cannot set up the signal handlers");
+        return 2;
     }
     TWatchServer server({phone.Session(), watcher.Reports(), history, turns, options.port}, startClientWork);
     phone.OnLinkLost = [&](const EComPort &error) {

@@ -10,10 +10,14 @@
 
 
 TWatcher::TWatcher(TPhoneSession &phone, const TWorkRequest &options, const TWorkShared &shared)
-    : phone_(phone), options_(options), shared_(shared), printer_(options.json),
-      reports_(phone, [this](const TDeliveryReport &r) { report(r); }),
+    : phone_(phone), options_(options), shared_(shared), reading_(phone.Session(), shared.memoryTurns),
+      printer_(options.json), reports_(phone, [this](const TDeliveryReport &r) { report(r); }),
       inbox_(phone, options, shared, [this](const QList<TInboxMessage> &messages) { return show(messages); })
 {
+    // The watch's own commands go ahead of its clients' in the queue.
+    phone_.GoAhead();
+    reports_.SetReadingFirst(&reading_);
+    inbox_.SetReadingFirst(&reading_);
     newMessages_ = phone_.Session().Listen("+CMTI", [this](const TUnsolicited &code) { inbox_.Announced(code.line); });
     delivered_ = phone_.Session().Listen("+CMT", [this](const TUnsolicited &code) { inbox_.Delivered(code); });
     notices_ = phone_.Session().ListenToAll([this](const TUnsolicited &code) { inbox_.Heard(code.line); });

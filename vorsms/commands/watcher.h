@@ -10,6 +10,7 @@
 #include "memoryturns.h"
 #include "messageprinter.h"
 #include "phonesession.h"
+#include "readingfirst.h"
 #include "reportrouting.h"
 #include "subscription.h"
 #include "watchinbox.h"
@@ -33,13 +34,13 @@ public:
     // What the receive memories hold, taken as just announced unless the
     // history holds it; done once read. At the start, and after a restart.
     void ReadStored(std::function<void()> done) { inbox_.ReadStored(std::move(done)); }
-    // The watch's own reading is queued or under way.
-    bool ReadsPending() const { return inbox_.ReadsPending(); }
 
     TReportRouting &Reports() { return reports_; }
     // Each whole message and each report, once recorded, to the program of
     // --exec; runner outlives the watcher.
     void HandOnTo(THandlerRunner *runner) { runner_ = runner; }
+    // What the phone announced and is not read yet holds the clients' work.
+    TReadingFirst &Reading() { return reading_; }
     // The history refused something the watch read: its end is then 3.
     bool Unrecorded() const { return unrecorded_; }
 
@@ -56,6 +57,7 @@ private:
     TPhoneSession &phone_;
     const TWorkRequest &options_;
     TWorkShared shared_;
+    TReadingFirst reading_;
     TMessagePrinter printer_;
     TReportRouting reports_;
     TWatchInbox inbox_;

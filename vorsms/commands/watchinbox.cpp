@@ -56,13 +56,9 @@ void TWatchInbox::knowMemory(const std::string &memory)
 // memories), then each listed.
 void TWatchInbox::listing(bool askUse, std::vector<std::string> memories, TDone done)
 {
-    ++pending_;
     TakeTurn(shared_.memoryTurns, [this, askUse, memories, done](TMemoryTurns::TTurn turn) {
-        const TState s = std::make_shared<TTurnState>(TTurnState{std::move(turn), selected_});
-        const TDone over = [this, done] {
-            --pending_;
-            done();
-        };
+        const TState s = std::make_shared<TTurnState>(TTurnState{std::move(turn), selected_, nullptr});
+        const TDone over = done;
         if (!askUse) {
             listEach(s, memories, {}, over);
             return;
@@ -193,30 +189,33 @@ void TWatchInbox::Announced(const std::string &line)
     }
     const long heard = ++notices_;
     knowMemory(memory);
-    ++pending_;
-    // Read in its turn: a client's list may have another memory selected.
-    TakeTurn(shared_.memoryTurns, [this, memory, index, heard](TMemoryTurns::TTurn turn) {
-        const TState s = std::make_shared<TTurnState>(TTurnState{std::move(turn), selected_});
-        const auto listed = listedAt_.find(memory);
-        if (listed != listedAt_.end() && heard <= listed->second) {
-            --pending_;  // a listing after it took it
-            return;
-        }
-        inMemory(s, memory, [this, s, memory, index](bool selected) {
-            if (!selected) {
-                finish(s, [this] { --pending_; });
-                return;
-            }
-            read(s, memory, index);
-        });
-    });
+    // Until its turn is over the clients' next command waits (readingfirst.h).
+    TReadingFirst::TTicket ticket = reading_ ? reading_->Ticket() : nullptr;
+    // Read in its turn, ahead of clients' turns: a client's list may have
+    // another memory selected.
+    TakeTurn(
+        shared_.memoryTurns,
+        [this, memory, index, heard, ticket](TMemoryTurns::TTurn turn) {
+            const TState s = std::make_shared<TTurnState>(TTurnState{std::move(turn), selected_, ticket});
+            const auto listed = listedAt_.find(memory);
+            if (listed != listedAt_.end() && heard <= listed->second)
+                return;  // a listing after it took it
+            inMemory(s, memory, [this, s, memory, index](bool selected) {
+                if (!selected) {
+                    finish(s, [] {});
+                    return;
+                }
+                read(s, memory, index);
+            });
+        },
+        true);
 }
 
 void TWatchInbox::read(TState s, const std::string &memory, int index)
 {
     const std::string command = ReadCommand(index);
     phone_.AskAnyAnswer(command, [this, s, memory, index, command](const TCommandAnswer &answer) {
-        const TDone over = [this] { --pending_; };
+        const TDone over = [] {};
         if (!answer.Ok()) {
             phone_.Console().Complain(AnswerProblem(command, answer, phone_.WaitSeconds()));
             finish(s, over);

@@ -14,6 +14,7 @@
 #include "inboxmessages.h"
 #include "memoryturns.h"
 #include "phonesession.h"
+#include "readingfirst.h"
 #include "waitingparts.h"
 #include "work.h"
 #include "workrequest.h"
@@ -45,13 +46,14 @@ public:
     // The messages not yet whole, as far as they came, shown unless a
     // listing found them so and the history holds them as they are.
     void PrintIncomplete();
-    // A listing, a read or a deletion of the watch's is queued or under way.
-    bool ReadsPending() const { return pending_ > 0; }
+    // The clients' work waits while a notice is unread; null: nobody's does.
+    void SetReadingFirst(TReadingFirst *reading) { reading_ = reading; }
 
 private:
     struct TTurnState {
         TMemoryTurns::TTurn turn;
         std::string current;  // the memory selected now
+        TReadingFirst::TTicket read;  // a notice's read, due until the turn is over
     };
     using TState = std::shared_ptr<TTurnState>;
     using TDone = std::function<void()>;
@@ -80,5 +82,5 @@ private:
     long notices_ = 0;                   // +CMTI heard
     std::map<std::string, long> listedAt_;  // a memory's last listing came after that many
     std::set<std::string> fullSaid_;        // full, said, not yet seen with room again
-    int pending_ = 0;
+    TReadingFirst *reading_ = nullptr;
 };

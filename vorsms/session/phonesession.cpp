@@ -149,6 +149,7 @@ TCommandRequest TPhoneSession::request(const std::string &command)
     TCommandRequest r;
     r.line = command;
     r.timeout = TMillis(waitSeconds_) * 1000;
+    r.ahead = ahead_;
     return r;
 }
 
@@ -202,6 +203,7 @@ void TPhoneSession::AskSecret(std::string &&line, const std::string &shown, TAns
     r.line = std::move(line);
     WipeText(line);  // what a move of a short text leaves behind
     r.timeout = TMillis(waitSeconds_) * 1000;
+    r.ahead = ahead_;
     ++asked_;
     r.done = [this, alive = std::weak_ptr<bool>(alive_), generation = restarts_, shown, answered = std::move(answered)](
                  const TCommandAnswer &a) {

@@ -46,6 +46,9 @@ public:
     void AskSecret(std::string &&line, const std::string &shown, TAnswered answered);
     // A command of the work's is under way: asked, not yet answered.
     bool Asking() const { return asked_ > 0; }
+    // From now on this work's commands go before those queued by the others
+    // sharing the modem session (a watch's own reading before its clients').
+    void GoAhead() { ahead_ = true; }
 
     // SIGINT or SIGTERM (signal), or a watch's client that asked so. The
     // first time, the command on the line ends as usual and its answer is
@@ -148,6 +151,7 @@ private:
     std::function<void(int status)> end_;
     bool ending_ = false;
     int asked_ = 0;         // commands asked and not yet answered
+    bool ahead_ = false;    // GoAhead
     int interruption_ = 0;  // the first signal
     bool atOnce_ = false;   // the second came
     bool escaped_ = false;  // and ESC was written

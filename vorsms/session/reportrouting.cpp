@@ -4,6 +4,7 @@
 #include "indicationchoice.h"
 #include "memoryturns.h"
 #include "storedlisting.h"
+#include "readingfirst.h"
 
 namespace {
 
@@ -43,6 +44,10 @@ void TReportRouting::Start(const std::string &mt, std::function<void(bool routed
 {
     routed_ = false;
     refusal_.clear();
+    // Again after a restart: the commands of ours under way then were
+    // dropped with their answers, so none is any more.
+    underway_ = 0;
+    reading_ = false;
     phone_.Ask("AT+CMGF=0", [=](const TCommandAnswer &) {
         // A phone without AT+CSMS is phase 2: nothing to acknowledge.
         phone_.AskAnyAnswer("AT+CSMS?", [=](const TCommandAnswer &csms) {
@@ -168,7 +173,7 @@ void TReportRouting::stored(const TUnsolicited &code)
         phone_.Console().Complain("cannot read \"" + code.line + "\"");
         return;
     }
-    storedDue_.emplace_back(memory, index);
+    storedDue_.push_back({memory, index, readingFirst_ ? readingFirst_->Ticket() : nullptr});
     if (!reading_)
         readNextStored();
 }
@@ -181,7 +186,10 @@ void TReportRouting::readNextStored()
         return;
     }
     reading_ = true;
-    const auto [memory, index] = storedDue_.front();
+    const std::string memory = storedDue_.front().memory;
+    const int index = storedDue_.front().index;
+    // Kept in the sequence's callbacks: let go once it is over, or dropped.
+    const std::shared_ptr<void> ticket = std::move(storedDue_.front().read);
     storedDue_.pop_front();
     const std::string read = "AT+CMGR=" + std::to_string(index);
     const std::string remove = "AT+CMGD=" + std::to_string(index);
@@ -192,13 +200,14 @@ void TReportRouting::readNextStored()
         phone_.Console().Complain(AnswerProblem(command, answer, phone_.WaitSeconds()));
         return true;
     };
+    const auto next = [this, ticket] { readNextStored(); };
     using O = TMemorySelector::TOrigin;
     // Select, read, delete and select back: one turn with the selected memory.
     TakeTurn(turns_, [=](TMemoryTurns::TTurn turn) {
         selector_.Select(memory, O::Named, true, [=](const TMemorySelected &selected) {
             if (!selected.ok) {
                 phone_.Console().Complain(selected.problem);
-                readNextStored();
+                next();
                 return;
             }
             ask(read, [=](const TCommandAnswer &answer) {
@@ -210,12 +219,12 @@ void TReportRouting::readNextStored()
                         if (!again.ok)
                             phone_.Console().Complain(again.problem);
                         (void)turn;  // held to here
-                        readNextStored();
+                        next();
                     });
                 });
             });
         });
-    });
+    }, true);
 }
 
 // The report of an AT+CMGR answer, read by the length its header gives (a

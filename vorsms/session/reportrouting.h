@@ -15,10 +15,12 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class TMemoryTurns;
+class TReadingFirst;
 
 class TReportRouting {
 public:
@@ -43,6 +45,8 @@ public:
     // A stored report is read in its turn with the selected memory, where
     // others share the phone.
     void SetMemoryTurns(TMemoryTurns *turns) { turns_ = turns; }
+    // Each +CDSI counts there until its report is read (a watch's clients wait).
+    void SetReadingFirst(TReadingFirst *reading) { readingFirst_ = reading; }
 
     // Another listener of every report from now on, until the subscription
     // ends.
@@ -69,12 +73,18 @@ private:
     TSubscription first_;  // the report given to the constructor
     bool routed_ = false;
     TMemoryTurns *turns_ = nullptr;
+    TReadingFirst *readingFirst_ = nullptr;
     std::string refusal_;
     TIndicationLines settings_;  // the AT+CNMI lines to try, chosen at Start
     bool acknowledge_ = false;      // AT+CSMS said service 1
     TMemorySelector selector_;      // SR and back, the longer form where the phone wants it
     std::string readFrom_ = "SM";   // the memory to select again after a stored report
-    std::deque<std::pair<std::string, int>> storedDue_;  // +CDSI memory and index, oldest first
+    struct TStoredDue {
+        std::string memory;
+        int index = 0;
+        std::shared_ptr<void> read;  // the clients' work waits until it is let go
+    };
+    std::deque<TStoredDue> storedDue_;  // +CDSI memory and index, oldest first
     bool reading_ = false;
     int underway_ = 0;  // our commands not yet answered, after Start
     std::vector<std::function<void()>> whenIdle_;

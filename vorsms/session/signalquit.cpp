@@ -19,16 +19,25 @@ void onSignal(int)
 
 }  // namespace
 
-bool QuitOnSignals()
+bool QuitOnSignals(std::function<void(std::function<void()> quit)> first)
 {
     if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0)
         return false;
     auto *notifier = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, [] {
+    QObject::connect(notifier, &QSocketNotifier::activated, [first = std::move(first), count = 0]() mutable {
         char buf[16];
-        while (::read(pipeFds[0], buf, sizeof buf) > 0) {
+        ssize_t n = 0;
+        while ((n = ::read(pipeFds[0], buf, sizeof buf)) > 0)
+            count += int(n);
+        const auto quit = [] { QCoreApplication::exit(0); };
+        if (!first || count > 1) {
+            quit();
+            return;
         }
-        QCoreApplication::exit(0);
+        // Once only: a later signal quits at once.
+        const std::function<void(std::function<void()>)> then = std::move(first);
+        first = nullptr;
+        then(quit);
     });
     struct sigaction sa {};
     sa.sa_handler = onSignal;
