@@ -153,7 +153,7 @@ private slots:
     void signalReadsWhatWasAnnounced();
 };
 
-// Eight clients send to three recipients each while 24 messages arrive.
+// Sixteen clients send to three recipients each while 24 messages arrive.
 // Each read comes after at most one other command: the one the host wrote
 // as the phone wrote the notice (a client's, once the watch had its
 // answer). Every message is read and printed once.
@@ -163,10 +163,13 @@ void TestWatchReadsFirst::readBeforeTheClientsNextCommand()
     const QString arrivals = files.filePath("arrivals.txt");
     constexpr int Arrivals = 24;
     QVERIFY(writeArrivals(arrivals, Arrivals));
+    // The first arrival after the watch is set up, on a loaded or a
+    // sanitized build too, and the clients' work long enough that they are
+    // still sending while the messages come.
     TWatchOnPhone f({"--profile", "handset", "--result-delay", "150", "--arrivals", arrivals, "--first-arrival",
-                     "2500", "--arrival-every", "120"});
+                     "4000", "--arrival-every", "120"});
     QVERIFY2(f.ready(), qPrintable(f.err()));
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 16; ++i)
         f.client({"send", "--no-history", "--no-signature", "--to", "111", "--to", "222", "--to", "333",
                   QStringLiteral("client %1").arg(i)});
     for (auto &c : f.clients) {
