@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 
@@ -105,6 +106,8 @@ private slots:
     void restartAfterThePdu();
     void watchSurvivesRestarts_data();
     void watchSurvivesRestarts();
+    void restartWithANoticeUnread_data();
+    void restartWithANoticeUnread();
     void watchUnlocksAfterEachRestart();
     void watchRefusesAnOpenPinFile();
     void watchEndsOnAWrongPin();
@@ -281,6 +284,72 @@ void TestVorsmsReady::watchSurvivesRestarts()
     QVERIFY(watch.Ended(5000));
     QCOMPARE(phone.log().count("rx AT+CNMI=2,1,0,1,0<CR>"), setUps);
     QCOMPARE(phone.log().count("rx AT+GMM<CR>"), 1);  // the query ran through the watch, once
+}
+
+void TestVorsmsReady::restartWithANoticeUnread_data()
+{
+    QTest::addColumn<int>("count");  // messages announced together
+
+    QTest::newRow("its read on the line") << 1;
+    QTest::newRow("a second read waiting behind it") << 2;
+}
+
+// The phone restarts while the AT+CMGR of a +CMTI waits for its answer (and
+// the read of a second notice waits its turn): the clients' work is not
+// held by the lost read, the messages are read after the restart, each
+// printed and recorded once, and SIGTERM ends the watch at once.
+void TestVorsmsReady::restartWithANoticeUnread()
+{
+    QFETCH(int, count);
+    QTemporaryDir dir;
+    QFile arrivals(dir.filePath("arrivals"));
+    QVERIFY(arrivals.open(QIODevice::WriteOnly));
+    QStringList texts;
+    for (int i = 1; i <= count; ++i) {
+        texts << QStringLiteral("unread at the restart %1").arg(i);
+        arrivals.write(deliverPdu(texts.back()) + "\n");
+    }
+    arrivals.close();
+    // Each answer 400 ms late: the read is on the line long enough.
+    SimphoneProcess phone({"--boot", "quectel", "--reply-delay", "400", "--arrivals", arrivals.fileName(),
+                           "--first-arrival", "9000", "--arrival-every", "1"});
+    QVERIFY(!phone.path().isEmpty());
+    QDir(dir.path()).mkdir("run");
+    const QStringList env{"XDG_RUNTIME_DIR=" + dir.filePath("run")};
+    const QString history = dir.filePath("history.sqlite");
+    Running watch({"watch", "--history", history, "--port", phone.path()}, env);
+    QVERIFY2(waitUntil([&] { return watch.Err().contains("watching "); }, 15000), qPrintable(watch.Err()));
+    QVERIFY2(!phone.log().contains("+CMTI"), qPrintable(phone.log()));  // announced once it watches
+    const QRegularExpression readOnTheLine(R"(\+CMTI: "SM",\d+[\s\S]*rx AT\+CMGR=\d+<CR>)");
+    QVERIFY2(waitUntil([&] { return readOnTheLine.match(phone.log()).hasMatch(); }, 15000), qPrintable(phone.log()));
+    phone.restart();
+    QVERIFY2(waitUntil([&] { return watch.Err().count("watching ") == 2; }, 20000),
+             qPrintable(watch.Err() + phone.log()));
+    // A client's work through the watch is not held by the read lost
+    const VorsmsRun query = RunVorsms({"query", "--port", phone.path(), "model"}, {}, env, false, 20000);
+    QVERIFY2(query.code == 0, qPrintable(query.err + watch.Err()));
+    QVERIFY2(waitUntil([&] { return texts.count() == int(std::count_if(texts.begin(), texts.end(), [&](const QString &t) {
+                                        return watch.Out().contains("text: " + t);
+                                    })); },
+                       15000),
+             qPrintable(watch.Out() + watch.Err() + phone.log()));
+    // Read after the restart, by the listing that follows it.
+    const QString log = phone.log();
+    const int restarted = log.indexOf("restart (");
+    QVERIFY(restarted > 0);
+    QVERIFY2(log.indexOf("rx AT+CMGL=4<CR>", restarted) > restarted, qPrintable(log.mid(restarted)));
+    QElapsedTimer clock;
+    clock.start();
+    watch.Signal(SIGTERM);
+    QVERIFY(watch.Ended(5000));
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(watch.Code() == 0, qPrintable(watch.Err()));
+    for (const QString &t : texts)
+        QCOMPARE(watch.Out().count("text: " + t), 1);
+    // Each recorded once: a list of the history shows it once
+    const VorsmsRun recorded = RunVorsms({"history", "--history", history});
+    for (const QString &t : texts)
+        QVERIFY2(recorded.out.join('\n').count(t) == 1, qPrintable(recorded.out.join('\n') + recorded.err));
 }
 
 void TestVorsmsReady::watchUnlocksAfterEachRestart()

@@ -151,6 +151,8 @@ private slots:
     void deliveredPartsJoined();
     void completedAfterAGapIsOneRow();
     void announcedInAnotherMemory();
+    void eachReadInItsMemory_data();
+    void eachReadInItsMemory();
 };
 
 void TestWatchInbox::storedBeforeStart_data()
@@ -325,6 +327,67 @@ void TestWatchInbox::announcedInAnotherMemory()
     QCOMPARE(m.captured(3), m.captured(1));
     QCOMPARE(stored(phone, "ME"), QStringList{});
     QCOMPARE(stored(phone, "SM"), QStringList{});
+}
+
+void TestWatchInbox::eachReadInItsMemory_data()
+{
+    QTest::addColumn<QStringList>("phoneOptions");
+    QTest::addColumn<QString>("toMe");  // the select of ME for a notice's read, and of SM after it
+    QTest::addColumn<QString>("back");
+
+    QTest::newRow("the short form taken") << QStringList{"--profile", "instant"} << R"(AT+CPMS="ME")"
+                                          << R"(AT+CPMS="SM")";
+    QTest::newRow("only the three-memory form taken")
+        << QStringList{"--profile", "instant", "--cpms-three-only"} << R"(AT+CPMS="ME","SM","ME")"
+        << R"(AT+CPMS="SM","SM","ME")";
+    QTest::newRow("huawei-e3372") << QStringList{"--profile", "huawei-e3372"} << R"(AT+CPMS="ME","SM","ME")"
+                                  << R"(AT+CPMS="SM","SM","ME")";
+}
+
+// New messages stored in ME while SM is selected, two notices: after each,
+// ME selected (in the form the phone takes), the message read and deleted
+// there, SM selected again; nothing refused after the first notice.
+void TestWatchInbox::eachReadInItsMemory()
+{
+    QFETCH(QStringList, phoneOptions);
+    QFETCH(QString, toMe);
+    QFETCH(QString, back);
+    Scratch scratch;
+    SimphoneProcess phone(phoneOptions + QStringList{"--new-message-memory", "ME", "--arrivals",
+                                                     scratch.file("arrivals", {Alphanumeric, Cyrillic}),
+                                                     "--first-arrival", "3000", "--arrival-every", "700"});
+    QVERIFY(!phone.path().isEmpty());
+    const VorsmsRun r = watch({"--port", phone.path(), "--history", scratch.history()},
+                              [](const QStringList &out, const QString &) { return atLeast(out, 2); });
+    const QStringList both{"Your balance is 5.00", QString::fromUtf8("Привет, мир!")};
+    QCOMPARE(texts(r.out), both);
+    QVERIFY2(!r.err.contains("AT+CPMS"), qPrintable(r.err));
+    // The notices and the commands after the first, the last notice's index as N<its number>
+    const QString log = phone.log();
+    const int first = log.indexOf("UNSOLICITED +CMTI:");
+    QVERIFY2(first > 0, qPrintable(log));
+    const QRegularExpression step(R"~(UNSOLICITED \+CMTI: "ME",(\d+)|rx (AT[^<]*)<CR>|CMD .* => (.*ERROR))~");
+    QStringList trail;
+    QStringList indexes;
+    for (auto it = step.globalMatch(log.mid(first)); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.capturedLength(1)) {
+            indexes << m.captured(1);
+            trail << QStringLiteral("notice %1").arg(indexes.size());
+        } else if (m.capturedLength(3)) {
+            trail << "ERROR";
+        } else {
+            QString command = m.captured(2);
+            command.replace(QRegularExpression("=" + indexes.back() + "$"), QStringLiteral("=N%1").arg(indexes.size()));
+            trail << command;
+        }
+    }
+    QCOMPARE(indexes.size(), 2);
+    QVERIFY(!trail.contains("ERROR"));
+    QCOMPARE(trail.mid(0, 10), (QStringList{"notice 1", toMe, "AT+CMGR=N1", "AT+CMGD=N1", back, "notice 2", toMe,
+                                            "AT+CMGR=N2", "AT+CMGD=N2", back}));
+    QCOMPARE(stored(phone, "ME"), QStringList{});
+    QCOMPARE(receivedTexts(scratch.history()), both);
 }
 
 QTEST_GUILESS_MAIN(TestWatchInbox)

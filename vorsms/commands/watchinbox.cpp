@@ -15,11 +15,6 @@
 
 namespace {
 
-std::string selectCommand(const std::string &memory)
-{
-    return "AT+CPMS=\"" + memory + "\"";
-}
-
 // The entries of a listing or a read; the trouble said.
 std::vector<TStoredPdu> entriesOf(const std::string &command, const TCommandAnswer &answer, TConsole &console)
 {
@@ -32,7 +27,7 @@ std::vector<TStoredPdu> entriesOf(const std::string &command, const TCommandAnsw
 }  // namespace
 
 TWatchInbox::TWatchInbox(TPhoneSession &phone, const TWorkRequest &options, const TWorkShared &shared, TShow show)
-    : phone_(phone), options_(options), shared_(shared), show_(std::move(show))
+    : phone_(phone), options_(options), shared_(shared), show_(std::move(show)), selector_(phone)
 {
 }
 
@@ -115,23 +110,23 @@ void TWatchInbox::listEach(TState s, std::vector<std::string> memories, std::vec
     });
 }
 
-// memory empty: the one selected, whichever it is.
+// memory empty: the one selected, whichever it is. The select goes through
+// the selector: the three-memory form where the phone refuses the shorter.
 void TWatchInbox::inMemory(TState s, const std::string &memory, std::function<void(bool selected)> then)
 {
     if (memory.empty() || memory == s->current) {
         then(true);
         return;
     }
-    const std::string command = selectCommand(memory);
-    phone_.AskAnyAnswer(command, [=](const TCommandAnswer &answer) {
-        if (!answer.Ok()) {
-            phone_.Console().Complain(AnswerProblem(command, answer, phone_.WaitSeconds()));
+    selector_.Select(memory, TMemorySelector::TOrigin::Named, false, [=](const TMemorySelected &selected) {
+        if (!selected.ok) {
+            phone_.Console().Complain(selected.problem);
             then(false);
             return;
         }
         s->current = memory;
         // "+CPMS: 3,30,3,30,3,30": the first is the memory just selected.
-        for (const std::string &line : answer.information) {
+        for (const std::string &line : selected.information) {
             const std::vector<TMemoryUse> uses = ReadMemoryUse(line);
             if (!uses.empty())
                 counted(memory, uses.front());
@@ -170,10 +165,9 @@ void TWatchInbox::finish(TState s, TDone then)
         then();
         return;
     }
-    const std::string command = selectCommand(selected_);
-    phone_.AskToTidy(command, [this, s, command, then](const TCommandAnswer &answer) {
-        if (!answer.Ok())
-            phone_.Console().Complain(AnswerProblem(command, answer, phone_.WaitSeconds()));
+    selector_.Select(selected_, TMemorySelector::TOrigin::Named, true, [this, s, then](const TMemorySelected &again) {
+        if (!again.ok)
+            phone_.Console().Complain(again.problem);
         s->current = selected_;
         then();
     });

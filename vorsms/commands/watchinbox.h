@@ -3,7 +3,8 @@
 // restart) AT+CPMS? and AT+CMGL=4 in each receive memory, each stored
 // message taken as just announced unless the history holds it; each +CMTI
 // read with AT+CMGR in the memory it names (AT+CPMS="ME" first where that
-// is not the one selected, and the selected one again after); each +CMT
+// is not the one selected, and the selected one again after; the
+// three-memory form where the phone refuses that one); each +CMT
 // taken as it comes. The parts of a message wait until it is whole. Once
 // the history holds a message its parts are deleted from the phone
 // (AT+CMGD), never before, unless --keep or --no-history; parts of one not
@@ -12,6 +13,7 @@
 #pragma once
 
 #include "inboxmessages.h"
+#include "memoryselect.h"
 #include "memoryturns.h"
 #include "phonesession.h"
 #include "readingfirst.h"
@@ -76,6 +78,7 @@ private:
     const TWorkRequest &options_;
     TWorkShared shared_;
     TShow show_;
+    TMemorySelector selector_;  // the +CMTI's memory and back; the three-memory form where needed
     TWaitingParts waiting_;
     std::string selected_;               // <mem1> between turns, from AT+CPMS?; empty: not known
     std::vector<std::string> memories_;  // <mem1>, <mem3> and any a +CMTI named

@@ -30,7 +30,7 @@ void TMemorySelector::Select(const std::string &memory, TOrigin origin, bool tid
     const std::string command = "AT+CPMS=\"" + memory + "\"";
     ask(tidy, command, [=](const TCommandAnswer &answer) {
         if (answer.Ok()) {
-            done({true, command, {}});
+            done({true, command, {}, 1, answer.information});
             return;
         }
         if (answer.end == TCommandAnswer::TEnd::Final && WantsPin(answer.final)) {
@@ -65,7 +65,7 @@ void TMemorySelector::longer(const std::string &memory, TOrigin origin, bool tid
         ask(tidy, s.line, [=](const TCommandAnswer &answer) {
             if (answer.Ok()) {
                 longerTaken_ = true;
-                done({true, s.line, {}});
+                done({true, s.line, {}, 1, answer.information});
                 return;
             }
             done({false, s.line, before + AnswerProblem(s.line, answer, phone_.WaitSeconds())});

@@ -18,6 +18,9 @@ struct TMemorySelected {
     // Not ok: why, in words (each form's refusal, or why no longer one).
     std::string problem;
     int status = 1;  // the exit status a work that ends for it has: 2 where the SIM wants its PIN
+    // Ok: the information lines of the select's answer ("+CPMS: 3,30,3,30,3,30",
+    // the memory just selected first), for a work that wants its counts.
+    std::vector<std::string> information;
 };
 
 class TMemorySelector {
