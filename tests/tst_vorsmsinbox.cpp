@@ -264,12 +264,17 @@ void TestVorsmsInbox::badInputWritesNothing()
 // The messages arrive one by one after the watch switched indications on;
 // the parts of a message print once, joined; the one whose part never comes
 // prints when the watch ends, its gap named. Kept on the phone, so each
-// keeps the slot it arrived in.
+// keeps the slot it arrived in. The first comes once the watch has listed
+// the (empty) phone, on a slow build too, and the history is the test's own:
+// one that held the incomplete message from another test's list would keep
+// the watch from printing it again.
 void TestVorsmsInbox::watchPrintsArrivals()
 {
-    Phone phone({"--arrivals", INBOX_SAMPLE, "--arrival-every", "600"});
+    Phone phone({"--arrivals", INBOX_SAMPLE, "--first-arrival", "3000", "--arrival-every", "600"});
+    QTemporaryDir dir;
     QProcess watch;
-    watch.start(QStringLiteral(VORSMS_BINARY), {"watch", "--json", "--keep", "--port", phone.path()});
+    watch.start(QStringLiteral(VORSMS_BINARY), {"watch", "--json", "--keep", "--history",
+                                                dir.filePath("history.sqlite"), "--port", phone.path()});
     QVERIFY(watch.waitForStarted());
     QByteArray out;
     QDeadlineTimer deadline(20000);
