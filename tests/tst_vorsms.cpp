@@ -353,6 +353,10 @@ void TestVorsms::silentPortIsNoLink()
     PtyPair pty;
     args.insert(1, "--port");
     args.insert(2, pty.slavePath());
+    // A silent phone is tried for --ready-wait seconds (20 by default)
+    // before it counts as absent: 3 here, to keep each row short.
+    args.insert(3, "--ready-wait");
+    args.insert(4, "3");
     const bool recorded = args[0] != "query" && args[0] != "delete";
     if (recorded)
         args << "--history" << history;
