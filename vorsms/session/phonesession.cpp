@@ -199,11 +199,20 @@ void TPhoneSession::AskSecret(std::string &&line, const std::string &shown, TAns
         WipeText(line);
         return;
     }
-    TCommandRequest r;
+    TCommandRequest r = request(std::string());
     r.line = std::move(line);
     WipeText(line);  // what a move of a short text leaves behind
-    r.timeout = TMillis(waitSeconds_) * 1000;
-    r.ahead = ahead_;
+    askAny(std::move(r), shown, std::move(answered));
+}
+
+void TPhoneSession::askAny(const std::string &command, TAnswered answered)
+{
+    askAny(request(command), command, std::move(answered));
+}
+
+// shown names the command in what is said of it (the line may carry a PIN).
+void TPhoneSession::askAny(TCommandRequest r, const std::string &shown, TAnswered answered)
+{
     ++asked_;
     r.done = [this, alive = std::weak_ptr<bool>(alive_), generation = restarts_, shown, answered = std::move(answered)](
                  const TCommandAnswer &a) {
@@ -222,32 +231,6 @@ void TPhoneSession::AskSecret(std::string &&line, const std::string &shown, TAns
         }
         if (a.end != TCommandAnswer::TEnd::LinkLost)  // LinkLost says that
             console_.Complain(AnswerProblem(shown, a, waitSeconds_));
-        End(1);
-    };
-    session_.Ask(std::move(r));
-}
-
-void TPhoneSession::askAny(const std::string &command, TAnswered answered)
-{
-    TCommandRequest r = request(command);
-    ++asked_;
-    r.done = [this, alive = std::weak_ptr<bool>(alive_), generation = restarts_, command, answered = std::move(answered)](
-                 const TCommandAnswer &a) {
-        if (!alive.lock() || endedSilent(a))
-            return;
-        --asked_;
-        if (askedBefore(generation))
-            return;
-        if (endedUnready(command, a))
-            return;
-        if (a.end == TCommandAnswer::TEnd::Final) {
-            answered(a);
-            if (alive.lock())
-                answeredAfter();
-            return;
-        }
-        if (a.end != TCommandAnswer::TEnd::LinkLost)  // LinkLost says that
-            console_.Complain(AnswerProblem(command, a, waitSeconds_));
         End(1);
     };
     session_.Ask(std::move(r));

@@ -142,6 +142,7 @@ private:
     // the work ended instead.
     bool mayAsk();
     void askAny(const std::string &command, TAnswered answered);
+    void askAny(TCommandRequest r, const std::string &shown, TAnswered answered);
     // After an answer of an interrupted work: its end once nothing of it is left.
     void answeredAfter();
 
